@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a target needs, only when some are missing.
+#   scripts/install-deps.sh build|test|assets
+set -euo pipefail
+
+build=(cmake make g++ pkg-config libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev
+       libgl1-mesa-dri libegl1 libegl-mesa0 libmpg123-dev libgtk-3-dev libpng-dev)
+test=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang
+      libclang-rt-14-dev libturbojpeg0-dev libstb-dev)
+assets=(lame sox imagemagick fonts-dejavu-core python3)
+
+case "${1:-build}" in
+  build)  want=("${build[@]}") ;;
+  test)   want=("${build[@]}" "${test[@]}") ;;
+  assets) want=("${build[@]}" "${assets[@]}") ;;
+  *) echo "usage: $0 build|test|assets" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
