@@ -1,0 +1,12 @@
+// music.h - the music track and the DemoClock, its play position in ms.
+#pragma once
+
+#include <cstdint>
+
+// Opens and starts the track; the clock reads 0 when playback starts. With
+// musicOn false the same stream is consumed by a silent output in real time.
+// Failures go to ReportFatal("FMOD", FmodErrorText(code)).
+void StartMusic(const char* fileName, bool musicOn);
+int32_t ReadDemoClock();
+void StopMusic();
+const char* FmodErrorText(int32_t code);
