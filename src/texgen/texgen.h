@@ -59,6 +59,17 @@ void RemoveLastOperation(int32_t stack, bool rerun);
 void SetOperation(int32_t stack, int32_t position, int32_t opcode, const OpParams& params);
 
 // Shared routines of the operation families
+constexpr float kTexPi = 3.1415927f;
+
+// Truncation toward zero through a 64-bit integer, keeping the low 32 bits
+// (3e9 gives -1294967296). NaN and values beyond +-2^63 give 0, the low half
+// of the x86 "integer indefinite", so no input is undefined behaviour.
+int32_t TexTrunc(double v);
+
+// Bytes of one layer (width x height x 3).
+size_t TexLayerBytes();
+void CopyLayer(int from, int to);
+
 uint32_t TexRandom();
 uint8_t ClampByte(double v);
 uint8_t ClampByte(int32_t v);
