@@ -32,6 +32,8 @@
   X(void, glHint, (GLenum target, GLenum mode), (target, mode))                            \
   X(void, glPushAttrib, (GLbitfield mask), (mask))                                         \
   X(void, glPopAttrib, (void), ())                                                         \
+  X(GLboolean, glIsEnabled, (GLenum cap), (cap))                                           \
+  X(void, glGetIntegerv, (GLenum pname, GLint* params), (pname, params))                   \
   /* matrices */                                                                           \
   X(void, glMatrixMode, (GLenum mode), (mode))                                             \
   X(void, glLoadIdentity, (void), ())                                                      \
