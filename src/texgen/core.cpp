@@ -6,11 +6,19 @@
 
 TexGenState texGen;
 
-int32_t TexTrunc(double v) {
-  // 2^63 is exact in a double; anything at or beyond it (and NaN) is invalid.
-  if (!(v > -9223372036854775808.0 && v < 9223372036854775808.0)) return 0;
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(v))));
+int64_t TexTrunc64(double v) {
+  // +-2^63 are exact in a double; NaN and everything outside gets the x86 answer.
+  if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) return INT64_MIN;
+  return static_cast<int64_t>(v);
 }
+
+int32_t TexTrunc(double v) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(TexTrunc64(v))));
+}
+
+int32_t SlotInt(float slot) { return TexTrunc(slot); }
+
+bool SlotBool(float slot) { return slot == 1.0f; }
 
 size_t TexLayerBytes() {
   return static_cast<size_t>(texGen.width) * static_cast<size_t>(texGen.height) * 3;
@@ -37,9 +45,11 @@ uint8_t ClampByte(int32_t v) {
   return static_cast<uint8_t>(v);
 }
 
-Rgb CosineBlend(Rgb p00, Rgb p10, Rgb p01, Rgb p11, float fx, float fy) {
-  const float wx = static_cast<float>((1.0 - std::cos(static_cast<double>(fx) * kTexPi)) * 0.5);
-  const float wy = static_cast<float>((1.0 - std::cos(static_cast<double>(fy) * kTexPi)) * 0.5);
+float CosineRamp(float f) {
+  return static_cast<float>((1.0 - std::cos(static_cast<double>(f) * kTexPi)) * 0.5);
+}
+
+Rgb BlendRgb(Rgb p00, Rgb p10, Rgb p01, Rgb p11, float wx, float wy) {
   const double w00 = static_cast<float>((1.0 - wx) * (1.0 - wy));
   const double w10 = static_cast<float>(static_cast<double>(wx) * (1.0 - wy));
   const double w01 = static_cast<float>((1.0 - wx) * static_cast<double>(wy));
@@ -49,6 +59,10 @@ Rgb CosineBlend(Rgb p00, Rgb p10, Rgb p01, Rgb p11, float fx, float fy) {
   };
   return {mix(p00.r, p10.r, p01.r, p11.r), mix(p00.g, p10.g, p01.g, p11.g),
           mix(p00.b, p10.b, p01.b, p11.b)};
+}
+
+Rgb CosineBlend(Rgb p00, Rgb p10, Rgb p01, Rgb p11, float fx, float fy) {
+  return BlendRgb(p00, p10, p01, p11, CosineRamp(fx), CosineRamp(fy));
 }
 
 static Rgb ReadRgb(int layer, int x, int y) {
@@ -105,4 +119,15 @@ void InitLayers(int32_t width, int32_t height) {
   // Layer 5 is zeroed too, so a program that reads it early is still deterministic.
   for (uint8_t*& layer : texGen.layers) layer = new uint8_t[TexLayerBytes()]();
   for (OpStack& stack : texGen.stacks) stack.count = 0;
+}
+
+bool TexSizeValid(int32_t width, int32_t height, std::string& error) {
+  for (int32_t n : {width, height}) {
+    if (n < 2 || n > kTexMaxSize || (n & (n - 1)) != 0) {
+      error = "size " + std::to_string(width) + " x " + std::to_string(height) +
+              ": each side must be a power of two from 2 to " + std::to_string(kTexMaxSize);
+      return false;
+    }
+  }
+  return true;
 }

@@ -1,0 +1,231 @@
+// export.cpp - operations to text and back.
+#include "export.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kUnknownOpcode = 9;
+constexpr int kMandelBrot = 7;
+
+// Shortest text that reads back as the same value, plain decimal in the middle range.
+template <typename T>
+std::string FormatNumber(T v) {
+  char text[400];
+  const T magnitude = std::fabs(v);
+  const bool exponent = (magnitude != 0 && magnitude < T(0.00001)) || magnitude >= T(1e15);
+  const auto res = std::to_chars(text, text + sizeof text, v,
+                                 exponent ? std::chars_format::scientific
+                                          : std::chars_format::fixed);
+  return std::string(text, res.ptr);
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
+}
+
+template <typename T>
+bool ParseWhole(std::string_view s, T& out) {
+  const auto res = std::from_chars(s.data(), s.data() + s.size(), out);
+  return res.ec == std::errc() && res.ptr == s.data() + s.size() && !s.empty();
+}
+
+// An int argument is stored as the single that truncates to it.
+bool ParseIntSlot(std::string_view s, float& slot) {
+  int64_t n;
+  if (!ParseWhole(s, n)) return false;
+  slot = static_cast<float>(n);
+  return TexTrunc64(slot) == n;
+}
+
+bool ParseFloatSlot(std::string_view s, float& slot) {
+  if (!s.empty() && s.front() == '+') return false;
+  return ParseWhole(s, slot);
+}
+
+bool ParseBoolSlot(std::string_view s, float& slot) {
+  if (s != "true" && s != "false") return false;
+  slot = s == "true" ? 1.0f : 0.0f;
+  return true;
+}
+
+// The right (or bottom) corner whose double distance from `origin` is `extent`.
+float CornerFromExtent(float origin, double extent) {
+  const float guess = static_cast<float>(origin + extent);
+  float candidate = guess;
+  for (int i = 0; i < 2; ++i) candidate = std::nextafter(candidate, -INFINITY);
+  for (int i = 0; i < 5; ++i, candidate = std::nextafter(candidate, INFINITY))
+    if (static_cast<double>(candidate) - origin == extent) return candidate;
+  return guess;
+}
+
+bool SplitCall(std::string_view line, std::string_view& name, std::string_view& args) {
+  const size_t open = line.find('(');
+  if (open == std::string_view::npos) return false;
+  std::string_view rest = Trim(line.substr(open + 1));
+  if (rest.size() < 2 || rest.substr(rest.size() - 1) != ";") return false;
+  rest = Trim(rest.substr(0, rest.size() - 1));
+  if (rest.empty() || rest.back() != ')') return false;
+  name = Trim(line.substr(0, open));
+  args = rest.substr(0, rest.size() - 1);
+  return true;
+}
+
+bool ParseOperation(std::string_view line, int32_t& opcode, OpParams& params, std::string& error) {
+  std::string_view name, args;
+  if (!SplitCall(line, name, args)) {
+    error = "expected name(arguments);";
+    return false;
+  }
+  opcode = FindTexOpcode(name);
+  if (opcode < 0) {
+    error = "unknown operation \"" + std::string(name) + "\"";
+    return false;
+  }
+  const TexOpInfo* info = FindTexOp(opcode);
+  const std::string kinds = opcode == kMandelBrot ? "iffddf" : info->slots;
+  std::string_view argv[kTexSlotCount + 1];
+  size_t argc = 0;
+  for (;;) {
+    const size_t comma = args.find(',');
+    if (argc < kTexSlotCount + 1) argv[argc] = Trim(args.substr(0, comma));
+    ++argc;
+    if (comma == std::string_view::npos) break;
+    args.remove_prefix(comma + 1);
+  }
+  if (argc != kinds.size()) {
+    error = std::string(info->name) + " takes " + std::to_string(kinds.size()) +
+            " arguments, not " + std::to_string(argc);
+    return false;
+  }
+  params = {};
+  double extent[2] = {0, 0};
+  float bailout = 0;
+  for (size_t k = 0; k < argc; ++k) {
+    bool ok;
+    switch (kinds[k]) {
+      case 'i': ok = ParseIntSlot(argv[k], params.slot[k]); break;
+      case 'b': ok = ParseBoolSlot(argv[k], params.slot[k]); break;
+      case 'd': ok = ParseWhole(argv[k], extent[k - 2]); break;
+      default: ok = ParseFloatSlot(argv[k], k == 5 ? bailout : params.slot[k]); break;
+    }
+    if (!ok) {
+      static const char* const kKindNames[] = {"an int", "a float", "a bool"};
+      const char* kind = kKindNames[kinds[k] == 'i' ? 0 : kinds[k] == 'b' ? 2 : 1];
+      error = std::string(info->name) + " argument " + std::to_string(k + 1) + " \"" +
+              std::string(argv[k]) + "\" is not " + kind + (kinds[k] == 'i' ? " a slot can hold" : "");
+      return false;
+    }
+  }
+  if (opcode == kMandelBrot) {
+    // Arguments are (layer, left, width, top, height, 16); slots hold the corners.
+    if (bailout != 16.0f) {
+      error = "mandelBrot's last argument is always 16";
+      return false;
+    }
+    const float left = params.slot[1], top = params.slot[2];
+    params.slot[3] = CornerFromExtent(left, extent[0]);
+    params.slot[4] = CornerFromExtent(top, extent[1]);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ExportOperation(int32_t opcode, const OpParams& params) {
+  const TexOpInfo* info = FindTexOp(opcode);
+  if (info == nullptr) return " ";
+  const float* p = params.slot;
+  std::string line = std::string(info->name) + "(";
+  if (opcode == kMandelBrot) {
+    line += std::to_string(TexTrunc64(p[0])) + "," + FormatNumber(p[1]) + "," + FormatNumber(static_cast<double>(p[3]) - p[1]) +
+            "," + FormatNumber(p[2]) + "," + FormatNumber(static_cast<double>(p[4]) - p[2]) +
+            ",16";
+    return line + ");";
+  }
+  for (int k = 0; info->slots[k] != '\0'; ++k) {
+    if (k > 0) line += ",";
+    switch (info->slots[k]) {
+      case 'i': line += std::to_string(TexTrunc64(p[k])); break;
+      case 'b': line += SlotBool(p[k]) ? "true" : "false"; break;
+      default: line += FormatNumber(p[k]); break;
+    }
+  }
+  return line + ");";
+}
+
+bool ExportProgram(const OpStack stacks[kTexStackCount], std::string& text, std::string& error) {
+  text.clear();
+  for (int s = 0; s < kTexStackCount; ++s) {
+    const OpStack& stack = stacks[s];
+    if (stack.count > kTexStackCapacity) {
+      error = "stack " + std::to_string(s) + ": count " + std::to_string(stack.count) +
+              " is above 100";
+      return false;
+    }
+    if (stack.count <= 0) continue;
+    text += "stack " + std::to_string(s) + "\n";
+    for (int k = 0; k < stack.count; ++k)
+      text += ExportOperation(stack.opcodes[k], stack.params[k]) + "\n";
+  }
+  return true;
+}
+
+bool CompileProgram(std::string_view text, OpStack stacks[kTexStackCount], std::string& error) {
+  std::memset(stacks, 0, sizeof(OpStack) * kTexStackCount);
+  bool seen[kTexStackCount] = {};
+  int current = -1;
+  int lineNumber = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view raw = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++lineNumber;
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    const std::string where = "line " + std::to_string(lineNumber) + ": ";
+    const bool unknownOp = raw == " ";
+    std::string_view line = Trim(raw.substr(0, raw.find('#')));
+    if (line.empty() && !unknownOp) continue;
+
+    if (line.substr(0, 6) == "stack ") {
+      int s;
+      if (!ParseWhole(Trim(line.substr(6)), s) || s < 0 || s >= kTexStackCount) {
+        error = where + "a stack number is 0 to 4";
+        return false;
+      }
+      if (seen[s]) {
+        error = where + "stack " + std::to_string(s) + " appears twice";
+        return false;
+      }
+      seen[s] = true;
+      current = s;
+      continue;
+    }
+    if (current < 0) {
+      error = where + "operation before the first \"stack\" line";
+      return false;
+    }
+    OpStack& stack = stacks[current];
+    if (stack.count == kTexStackCapacity) {
+      error = where + "stack " + std::to_string(current) + " has more than 100 operations";
+      return false;
+    }
+    int32_t opcode = kUnknownOpcode;
+    OpParams params = {};
+    std::string why;
+    if (!unknownOp && (!ParseOperation(line, opcode, params, why) ||
+                       !ValidateOperation(opcode, params, why))) {
+      error = where + why;
+      return false;
+    }
+    stack.opcodes[stack.count] = opcode;
+    stack.params[stack.count] = params;
+    ++stack.count;
+  }
+  return true;
+}

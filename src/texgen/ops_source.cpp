@@ -1,14 +1,248 @@
-// Placeholder bodies; the family is implemented in this file.
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+// ops_source.cpp - opcodes 0-8: operations that build a whole layer from their
+// parameters and TexRandom alone.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 #include "ops.h"
 #include "texgen.h"
 
-void subPlasma(int32_t layer, int32_t step, int32_t seed, int32_t amplitude, bool colour) {}
-void sinePlasma(int32_t layer, float xFrequency, float yFrequency, float amplitude) {}
-void perlinNoise(int32_t layer, int32_t step, int32_t seed, int32_t amplitude, int32_t persistence, int32_t octaves, bool colour) {}
-void particle(int32_t layer, float size) {}
-void colorLayer(int32_t layer, int32_t red, int32_t green, int32_t blue) {}
-void checkerBoardLayer(int32_t layer, int32_t cellWidth, int32_t cellHeight, int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2, int32_t b2) {}
-void blobsLayer(int32_t layer, int32_t seed, int32_t count, bool colour) {}
-void mandelBrot(int32_t layer, float left, float viewWidth, float top, float viewHeight, float bailout) {}
-void cellMachine(int32_t layer, int32_t seed, int32_t rule) {}
+namespace {
+
+void FillLayer(int layer, uint8_t r, uint8_t g, uint8_t b) {
+  uint8_t* p = texGen.layers[layer];
+  const size_t pixels = TexLayerBytes() / 3;
+  if (r == g && g == b) {
+    std::memset(p, r, pixels * 3);
+    return;
+  }
+  for (size_t i = 0; i < pixels; ++i, p += 3) {
+    p[0] = r;
+    p[1] = g;
+    p[2] = b;
+  }
+}
+
+Rgb ReadPixel(int layer, uint32_t x, uint32_t y) {
+  const uint8_t* p = TexPixel(layer, static_cast<int>(x), static_cast<int>(y));
+  return {p[0], p[1], p[2]};
+}
+
+}  // namespace
+
+void subPlasma(int32_t layer, int32_t step, int32_t seed, int32_t amplitude, bool colour) {
+  const int64_t w = texGen.width, h = texGen.height;
+  const uint32_t xMask = texGen.xMask, yMask = texGen.yMask;
+  FillLayer(layer, 0, 0, 0);
+  if (seed != 0) texGen.texSeed = static_cast<uint32_t>(seed);
+  const uint32_t valueMask = static_cast<uint32_t>(amplitude) - 1u;
+  for (int64_t y = 0; y < h; y += step) {
+    for (int64_t x = 0; x < w; x += step) {
+      uint8_t* p = TexPixel(layer, static_cast<int>(x), static_cast<int>(y));
+      p[0] = static_cast<uint8_t>(TexRandom() & valueMask);
+      p[1] = colour ? static_cast<uint8_t>(TexRandom() & valueMask) : p[0];
+      p[2] = colour ? static_cast<uint8_t>(TexRandom() & valueMask) : p[0];
+    }
+  }
+  if (step <= 1) return;
+
+  // A cell larger than the layer overwrites its own pixels; only the last
+  // width columns and height rows of it decide the result, so only they are drawn.
+  const float inv = static_cast<float>(1.0 / step);
+  const int64_t jFirst = step > w ? step - w : 0, iFirst = step > h ? step - h : 0;
+  std::vector<float> wx(static_cast<size_t>(step - jFirst)), wy(static_cast<size_t>(step - iFirst));
+  for (int64_t j = jFirst; j < step; ++j)
+    wx[j - jFirst] = CosineRamp(static_cast<float>(static_cast<double>(j) * inv));
+  for (int64_t i = iFirst; i < step; ++i)
+    wy[i - iFirst] = CosineRamp(static_cast<float>(static_cast<double>(i) * inv));
+
+  const uint32_t ustep = static_cast<uint32_t>(step);
+  for (int64_t y = 0; y < h; y += step) {
+    const uint32_t y0 = static_cast<uint32_t>(y), y1 = (y0 + ustep) & yMask;
+    for (int64_t x = 0; x < w; x += step) {
+      const uint32_t x0 = static_cast<uint32_t>(x), x1 = (x0 + ustep) & xMask;
+      const Rgb c00 = ReadPixel(layer, x0, y0), c10 = ReadPixel(layer, x1, y0);
+      const Rgb c01 = ReadPixel(layer, x0, y1), c11 = ReadPixel(layer, x1, y1);
+      for (int64_t i = iFirst; i < step; ++i) {
+        const uint32_t py = (y0 + static_cast<uint32_t>(i)) & yMask;
+        const float wyi = wy[i - iFirst];
+        for (int64_t j = jFirst; j < step; ++j) {
+          const uint32_t px = (x0 + static_cast<uint32_t>(j)) & xMask;
+          const Rgb v = BlendRgb(c00, c10, c01, c11, wx[j - jFirst], wyi);
+          uint8_t* p = TexPixel(layer, static_cast<int>(px), static_cast<int>(py));
+          p[0] = v.r;
+          p[1] = v.g;
+          p[2] = v.b;
+        }
+      }
+    }
+  }
+}
+
+void sinePlasma(int32_t layer, float xFrequency, float yFrequency, float amplitude) {
+  const int w = texGen.width, h = texGen.height;
+  const float a = static_cast<float>(amplitude * 0.00390625);
+  std::vector<double> column(static_cast<size_t>(w));
+  for (int x = 0; x < w; ++x) column[x] = std::sin(x * static_cast<double>(xFrequency)) * 63.5;
+  uint8_t* p = texGen.layers[layer];
+  for (int y = 0; y < h; ++y) {
+    const float e = static_cast<float>(std::sin(y * static_cast<double>(yFrequency)) * 63.5 + 127);
+    for (int x = 0; x < w; ++x, p += 3)
+      p[0] = p[1] = p[2] = static_cast<uint8_t>(TexTrunc((column[x] + e) * a));
+  }
+}
+
+void perlinNoise(int32_t layer, int32_t step, int32_t seed, int32_t amplitude,
+                 int32_t persistence, int32_t octaves, bool colour) {
+  // The first call only seeds and advances the sequence: amplitude 1 draws zeros.
+  subPlasma(layer, step, seed, 1, colour);
+  uint32_t amp = static_cast<uint32_t>(amplitude), st = static_cast<uint32_t>(step);
+  for (int32_t octave = 1; octave < octaves; ++octave) {
+    amp = (amp * static_cast<uint32_t>(persistence)) >> 8;
+    if (amp == 0) return;
+    st >>= 1;
+    if (st == 0) return;
+    subPlasma(kTexScratchLayer, static_cast<int32_t>(st), 0, static_cast<int32_t>(amp), colour);
+    uint8_t* d = texGen.layers[layer];
+    const uint8_t* s = texGen.layers[kTexScratchLayer];
+    for (size_t i = 0, n = TexLayerBytes(); i < n; ++i) {
+      const unsigned sum = d[i] + s[i];
+      d[i] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
+    }
+  }
+}
+
+void particle(int32_t layer, float size) {
+  const int w = texGen.width, h = texGen.height;
+  const float invW = static_cast<float>(1.0 / (w / 2)), invH = static_cast<float>(1.0 / (h / 2));
+  const float s = static_cast<float>(size * 180.0);
+  std::vector<double> nx2(static_cast<size_t>(w));
+  for (int x = 0; x < w; ++x) {
+    const float nx = static_cast<float>((x - w / 2) * static_cast<double>(invW));
+    nx2[x] = static_cast<double>(nx) * nx;
+  }
+  uint8_t* p = texGen.layers[layer];
+  for (int y = 0; y < h; ++y) {
+    const float ny = static_cast<float>((y - h / 2) * static_cast<double>(invH));
+    const double ny2 = static_cast<double>(ny) * ny;
+    for (int x = 0; x < w; ++x, p += 3) {
+      const float d = FastSqrt(static_cast<float>(nx2[x] + ny2));
+      const float v = static_cast<float>(255.0 - static_cast<double>(d) * s);
+      uint8_t b;
+      if (v < 0.0f) b = 0;
+      else if (v > 255.0f) b = 255;
+      else b = static_cast<uint8_t>(TexTrunc(v));
+      p[0] = p[1] = p[2] = b;
+    }
+  }
+}
+
+void colorLayer(int32_t layer, int32_t red, int32_t green, int32_t blue) {
+  FillLayer(layer, static_cast<uint8_t>(red), static_cast<uint8_t>(green),
+            static_cast<uint8_t>(blue));
+}
+
+void checkerBoardLayer(int32_t layer, int32_t cellWidth, int32_t cellHeight, int32_t r1,
+                       int32_t g1, int32_t b1, int32_t r2, int32_t g2, int32_t b2) {
+  const uint8_t one[3] = {static_cast<uint8_t>(r1), static_cast<uint8_t>(g1),
+                          static_cast<uint8_t>(b1)};
+  const uint8_t two[3] = {static_cast<uint8_t>(r2), static_cast<uint8_t>(g2),
+                          static_cast<uint8_t>(b2)};
+  uint8_t* p = texGen.layers[layer];
+  for (int y = 0; y < texGen.height; ++y) {
+    const int row = y / cellHeight;
+    for (int x = 0; x < texGen.width; ++x, p += 3)
+      std::memcpy(p, ((x / cellWidth + row) & 1) == 0 ? two : one, 3);
+  }
+}
+
+void blobsLayer(int32_t layer, int32_t seed, int32_t count, bool colour) {
+  constexpr int kMaxBlobs = 16;
+  const uint32_t w = static_cast<uint32_t>(texGen.width), h = static_cast<uint32_t>(texGen.height);
+  texGen.texSeed = static_cast<uint32_t>(seed);
+  int32_t bx[kMaxBlobs], by[kMaxBlobs];
+  float strength[3][kMaxBlobs];
+  auto drawStrength = [] {
+    return static_cast<float>(((TexRandom() & 255) * 0.00392156862745 + 0.1) * 150);
+  };
+  const int n = count < 0 ? 0 : count;
+  for (int i = 0; i < n; ++i) {
+    bx[i] = static_cast<int32_t>(((TexRandom() * w) >> 8) & static_cast<uint32_t>(texGen.xMask));
+    by[i] = static_cast<int32_t>(((TexRandom() * h) >> 8) & static_cast<uint32_t>(texGen.yMask));
+    strength[0][i] = drawStrength();
+    if (colour) {
+      strength[1][i] = drawStrength();
+      strength[2][i] = drawStrength();
+    }
+  }
+  const float inv = static_cast<float>(1.0 / (static_cast<int32_t>(w * h) * 0.333333));
+  const int channels = colour ? 3 : 1;
+  uint8_t* p = texGen.layers[layer];
+  for (int32_t y = 0; y < static_cast<int32_t>(h); ++y) {
+    for (int32_t x = 0; x < static_cast<int32_t>(w); ++x, p += 3) {
+      float t[3] = {0.0f, 0.0f, 0.0f};
+      for (int i = 0; i < n; ++i) {
+        const int32_t dx = bx[i] - x, dy = by[i] - y;
+        const float r = static_cast<float>((dx * dx + dy * dy) * static_cast<double>(inv));
+        const float r2 = static_cast<float>(static_cast<double>(r) * r);
+        const float f = static_cast<float>(r2 * -0.444444 * r + r2 * 1.888888 - r * 2.444444 + 1);
+        for (int c = 0; c < channels; ++c)
+          t[c] = static_cast<float>(t[c] + static_cast<double>(f) * strength[c][i]);
+      }
+      p[0] = ClampByte(static_cast<double>(t[0]));
+      p[1] = colour ? ClampByte(static_cast<double>(t[1])) : p[0];
+      p[2] = colour ? ClampByte(static_cast<double>(t[2])) : p[0];
+    }
+  }
+}
+
+namespace {
+
+int MandelEscape(float cr, float ci, float bailout) {
+  float zr = cr, zi = ci;
+  for (int i = 0; i < 256; ++i) {
+    const float zr2 = static_cast<float>(static_cast<double>(zr) * zr);
+    const float zi2 = static_cast<float>(static_cast<double>(zi) * zi);
+    if (static_cast<double>(zr2) + zi2 > bailout) return i;
+    zi = static_cast<float>(static_cast<double>(zr) * 2 * zi + ci);
+    zr = static_cast<float>(static_cast<double>(zr2) - zi2 + cr);
+  }
+  return 255;
+}
+
+}  // namespace
+
+void mandelBrot(int32_t layer, float left, float viewWidth, float top, float viewHeight,
+                float bailout) {
+  const float stepX = static_cast<float>(static_cast<double>(viewWidth) / texGen.width);
+  const float stepY = static_cast<float>(static_cast<double>(viewHeight) / texGen.height);
+  uint8_t* p = texGen.layers[layer];
+  float ci = top;
+  for (int y = 0; y < texGen.height; ++y) {
+    float cr = left;
+    for (int x = 0; x < texGen.width; ++x, p += 3) {
+      const int n = MandelEscape(cr, ci, bailout);
+      p[0] = static_cast<uint8_t>(n);
+      p[1] = p[2] = static_cast<uint8_t>(255 - n);
+      cr = static_cast<float>(static_cast<double>(cr) + stepX);
+    }
+    ci = static_cast<float>(static_cast<double>(ci) + stepY);
+  }
+}
+
+void cellMachine(int32_t layer, int32_t seed, int32_t rule) {
+  const int w = texGen.width, xMask = texGen.xMask;
+  texGen.texSeed = static_cast<uint32_t>(seed);
+  FillLayer(layer, 0, 0, 0);
+  for (int x = 0; x < w; ++x)
+    if ((TexRandom() >> 10) == 0) std::memset(TexPixel(layer, x, 0), 255, 3);
+  const uint32_t bits = static_cast<uint32_t>(rule);
+  for (int y = 1; y < texGen.height; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int n = (TexPixel(layer, (x - 1) & xMask, y - 1)[0] != 0 ? 1 : 0) |
+                    (TexPixel(layer, x, y - 1)[0] != 0 ? 2 : 0) |
+                    (TexPixel(layer, (x + 1) & xMask, y - 1)[0] != 0 ? 4 : 0);
+      if ((bits >> n) & 1) std::memset(TexPixel(layer, x, y), 255, 3);
+    }
+  }
+}
