@@ -121,15 +121,13 @@ void DequantisePlane(const int32_t* coefficients, double* plane, int width, int 
                      int levels, const BandScales& scales);
 
 // Inverse transform of the cw x ch region, d further stages below it (call with
-// cw = W, ch = H, d = L). `source` may equal `destination`; the top-left
-// quadrants of `source` are overwritten by the coarser stages.
-void InverseHaar(double* source, double* destination, int cw, int ch, int width, int height,
-                 int stages);
+// cw = W, ch = H, d = L). `source` is not modified and may equal `destination`.
+void InverseHaar(const double* source, double* destination, int cw, int ch, int width,
+                 int height, int stages);
 
-// Inverse transforms Y, U, V (each overwritten in its top-left quadrants) and
-// converts to R, G, B planes.
-void InverseTransformColour(double* y, double* u, double* v, double* r, double* g, double* b,
-                            int width, int height, int levels);
+// Inverse transforms Y, U, V and converts them to R, G, B planes.
+void InverseTransformColour(const double* y, const double* u, const double* v, double* r,
+                            double* g, double* b, int width, int height, int levels);
 
 // Rounds half to even and clamps to 0..255 (NaN packs as 0).
 uint8_t PackSample(double v);
