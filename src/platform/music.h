@@ -7,6 +7,9 @@
 // musicOn false the same stream is consumed by a silent output in real time.
 // Failures go to ReportFatal("FMOD", FmodErrorText(code)).
 void StartMusic(const char* fileName, bool musicOn);
+// StartMusic without the report: 0 when the track plays, otherwise the error
+// code StartMusic reports (everything it opened is released again).
+int32_t PlayMusic(const char* fileName, bool musicOn);
 int32_t ReadDemoClock();
 void StopMusic();
 const char* FmodErrorText(int32_t code);

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "music.h"
+#include "music_clock.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- error texts
+
+TEST(FmodErrorText, ReportTexts) {
+  struct Case {
+    int32_t code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "No errors"},
+      {1, "Cannot call this command after FSOUND_Init.  Call FSOUND_Close first"},
+      {6, "Soundcard does not support the features needed for this soundsystem (16bit stereo output)"},
+      {9, "File not found"},
+      {10, "Unknown file format"},
+      {11, "Error loading file"},
+      {12, "Not enough memory or resources"},
+      {18, "Required Mediaplayer codec is not installed"},
+      {19, "Unknown error"},
+      {-1, "Unknown error"},
+      {INT32_MIN, "Unknown error"},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(FmodErrorText(c.code), c.text) << "code " << c.code;
+}
+
+// ---------------------------------------------------------- clock arithmetic
+
+constexpr int64_t kMs = 1000000;
+
+// One run of the clock against made-up audio callbacks, read every few ms as
+// a main loop would. Positions advance `rate` ms per real ms.
+struct ClockCase {
+  const char* name;
+  bool audio;            // false: music off or no device
+  double rate;           // audio ms per real ms
+  int burst;             // callbacks handed over at once at start
+  int64_t stopMs;        // callbacks stop (device gone) after this time
+};
+
+constexpr double kPeriodMs = 1024 * 1000.0 / 44100;  // one device buffer
+constexpr int64_t kJitterMs[] = {0, 15, -8, 4};      // callbacks arrive early and late
+
+TEST(DemoClock, Properties) {
+  const ClockCase cases[] = {
+      {"muted", false, 1.0, 0, 0},
+      {"steady callbacks", true, 1.0, 1, 1000000},
+      {"burst at start", true, 1.0, 4, 1000000},
+      {"device 1% slow", true, 0.99, 1, 1000000},
+      {"device 1% fast", true, 1.01, 1, 1000000},
+      {"callbacks stop", true, 1.0, 1, 2000},
+  };
+  const int64_t endMs = 10000;
+  const int64_t start = 123456789 * kMs;  // an arbitrary steady-clock origin
+  for (const ClockCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    DemoClock clock;
+    StartDemoClock(&clock, start);
+    int k = 0;            // next callback
+    int32_t last = 0;
+    int64_t lastNs = start;
+    int64_t lastCallbackNs = start;
+    double lastPositionMs = 0;
+    for (int64_t ns = start; ns <= start + endMs * kMs; ns += (7 + ns / kMs % 3) * kMs) {
+      // Hand over every buffer due by now; buffer k starts playing one buffer later.
+      while (c.audio) {
+        double dueMs = std::max(0, k - c.burst + 1) * kPeriodMs / c.rate;
+        if (k >= c.burst) dueMs += kJitterMs[k % 4];
+        int64_t dueNs = std::max(start + static_cast<int64_t>(dueMs * kMs), lastCallbackNs);
+        if (dueNs > ns || dueMs > c.stopMs) break;
+        lastPositionMs = (k - 1) * kPeriodMs;
+        lastCallbackNs = dueNs;
+        NoteAudioPosition(&clock, lastPositionMs, dueNs);
+        ++k;
+      }
+      int32_t now = ReadClock(&clock, ns);
+      if (ns == start) {
+        EXPECT_EQ(now, 0);
+      }
+      ASSERT_GE(now, last) << "went back at " << (ns - start) / kMs << " ms";
+      double elapsedMs = static_cast<double>(ns - lastNs) / kMs;
+      ASSERT_LE(now - last, elapsedMs * (1 + kClockSlew) + 1) << "stepped at " << (ns - start) / kMs << " ms";
+      last = now;
+      lastNs = ns;
+    }
+    double expected = static_cast<double>(lastNs - start) / kMs;
+    if (c.audio) expected = lastPositionMs + static_cast<double>(lastNs - lastCallbackNs) / kMs;
+    EXPECT_NEAR(last, expected, c.audio ? 25 : 1);
+  }
+}
+
+// ------------------------------------------------------------- the real track
+
+// Test tracks made with lame from a generated tone, in a folder of their own.
+class MusicFiles : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir = fs::path(testing::TempDir()) / ("music_test_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    MakeTrack("tone.mp3", 44100, 2, 0.3);
+    MakeTrack("mono22.mp3", 22050, 1, 0.3);
+    MakeTrack("stereo48.mp3", 48000, 2, 0.3);
+    WriteFile("notes.mp3", "These are not the sounds you are looking for.\n");
+    WriteFile("empty.mp3", "");
+    fs::create_directories(dir / "folder.mp3");
+    // The music plays to SDL's null device, which consumes it in real time.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+  static void TearDownTestSuite() { fs::remove_all(dir); }
+
+  static void WriteFile(const char* name, const std::string& bytes) {
+    FILE* file = std::fopen((dir / name).c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+
+  static void MakeTrack(const char* name, int rate, int channels, double seconds) {
+    std::string pcm;
+    for (int i = 0; i < static_cast<int>(rate * seconds); ++i) {
+      auto sample = static_cast<int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / rate));
+      for (int ch = 0; ch < channels; ++ch) pcm.append(reinterpret_cast<const char*>(&sample), 2);
+    }
+    std::string wav = "RIFF";
+    auto put = [&wav](uint32_t value, int bytes) {
+      for (int i = 0; i < bytes; ++i) wav += static_cast<char>(value >> (8 * i));
+    };
+    put(36 + pcm.size(), 4);
+    wav += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);  // PCM
+    put(channels, 2);
+    put(rate, 4);
+    put(rate * channels * 2, 4);
+    put(channels * 2, 2);
+    put(16, 2);
+    wav += "data";
+    put(pcm.size(), 4);
+    std::string source = std::string(name) + ".wav";
+    WriteFile(source.c_str(), wav + pcm);
+    std::string command = "lame --quiet '" + (dir / source).string() + "' '" + Path(name) + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "needs lame (scripts/install-deps.sh test): " << command;
+  }
+
+  static std::string Path(const char* name) { return (dir / name).string(); }
+
+  static fs::path dir;
+};
+
+fs::path MusicFiles::dir;
+
+TEST_F(MusicFiles, OpenCodes) {
+  struct Case {
+    const char* file;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"tone.mp3", 0},       {"mono22.mp3", 0},  {"stereo48.mp3", 0},
+      {"missing.mp3", 9},    {"notes.mp3", 10},  {"empty.mp3", 10},
+      {"folder.mp3", 11},    {"missing/x.mp3", 9},
+  };
+  for (bool musicOn : {false, true}) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(PlayMusic(Path(c.file).c_str(), musicOn), c.code) << c.file << " music " << musicOn;
+      StopMusic();
+    }
+  }
+}
+
+// The clock of a playing track: never back, at least real time as slept, and
+// on past the end of a 0.3 s track, with music on, off, and without a device.
+TEST_F(MusicFiles, ClockRunsPastTheEnd) {
+  struct Case {
+    const char* name;
+    bool musicOn;
+    const char* driver;
+    bool saysSilent;
+  };
+  const Case cases[] = {
+      {"music on", true, "dummy", false},
+      {"music off", false, "dummy", false},
+      {"no device", true, "no-such-driver", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setenv("SDL_AUDIODRIVER", c.driver, 1);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(PlayMusic(Path("tone.mp3").c_str(), c.musicOn), 0);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("plays silently") != std::string::npos, c.saysSilent) << said;
+    auto begin = std::chrono::steady_clock::now();
+    int32_t last = 0;
+    for (int i = 0; i < 25; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      int32_t now = ReadDemoClock();
+      ASSERT_GE(now, last);
+      last = now;
+    }
+    double slept = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    StopMusic();
+    // The device may lag or lead a little; the clock's rate stays near real time.
+    EXPECT_GE(last, slept * (1 - 2 * kClockSlew));
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+// What reaches the device: SDL's disk driver writes it to a file. Each track
+// is a 0.3 s 440 Hz tone; whatever its rate and channels, the output is 44100 Hz
+// stereo with the tone at its pitch, then silence.
+TEST_F(MusicFiles, DecodedOutput) {
+  for (const char* name : {"tone.mp3", "mono22.mp3", "stereo48.mp3"}) {
+    SCOPED_TRACE(name);
+    std::string out = Path("output.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    ASSERT_EQ(PlayMusic(Path(name).c_str(), true), 0);
+    while (ReadDemoClock() < 600) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    StopMusic();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+    std::vector<int16_t> samples(fs::file_size(out) / 2);
+    FILE* file = std::fopen(out.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fread(samples.data(), 2, samples.size(), file), samples.size());
+    std::fclose(file);
+    size_t frames = samples.size() / 2;
+    ASSERT_GT(frames, 0.5 * 44100);
+    size_t first = frames, lastSound = 0;
+    for (size_t i = 0; i < frames; ++i) {
+      int16_t left = samples[2 * i], right = samples[2 * i + 1];
+      EXPECT_EQ(left, right) << "frame " << i;
+      if (std::abs(left) > 1000) {
+        first = std::min(first, i);
+        lastSound = i;
+      }
+    }
+    ASSERT_LT(first, lastSound);
+    size_t crossings = 0;
+    for (size_t i = first + 1; i <= lastSound; ++i) crossings += (samples[2 * i - 2] < 0) != (samples[2 * i] < 0);
+    // The encoder pads the start and the end with up to a few frames of 1152 samples.
+    double soundSeconds = static_cast<double>(lastSound - first) / 44100;
+    EXPECT_NEAR(soundSeconds, 0.3, 0.03);
+    EXPECT_NEAR(crossings / soundSeconds / 2, 440, 15);
+    EXPECT_LT(lastSound, 0.4 * 44100);
+  }
+}
+
+}  // namespace
