@@ -1,1 +1,86 @@
-int main() { return 0; }
+// Process entry: fault handlers, the GL bindings, the command line, then the
+// show (or its headless forms).
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "dialog.h"
+#include "gl_load.h"
+#include "offline.h"
+#include "options.h"
+#include "random.h"
+#include "report.h"
+#include "settings.h"
+#include "show_loop.h"
+
+namespace {
+
+// Without a display SDL renders offscreen through EGL and plays to a dummy
+// device; headless renders always do. Software GL uses every core.
+void PrepareEnvironment(bool offline) {
+  bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  if (offline || !display) {
+    setenv("SDL_VIDEODRIVER", "offscreen", offline);
+    setenv("SDL_AUDIODRIVER", "dummy", offline);
+  }
+  long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  setenv("LP_NUM_THREADS", std::to_string(cores > 0 ? cores : 1).c_str(), 0);
+}
+
+// The millisecond tick count the show seeds its random numbers from.
+uint32_t TickCount() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
+
+int PlayShow(const Options& options) {
+  ShowClock clock = MusicClock(options.start, showSettings.musicOn);
+  StartShow(clock);
+  RunMainLoop(clock);
+  StopShow(clock);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InstallRuntimeErrorHandlers();
+  // The default floating-point environment stays: x86-64 computes in SSE
+  // doubles, and trapping on invalid or overflowing operations would stop
+  // the GL and GTK libraries in code of their own.
+
+  Options options;
+  std::string error;
+  if (!ParseOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "kestrel: %s (see kestrel --help)\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  bool offline = options.bench || !options.screenshots.empty();
+  PrepareEnvironment(offline);
+
+  // Silent here: OpenWindow reports a missing library or entry point.
+  LoadOpenGL(kOpenGlLibrary);
+  LoadGLU(kGluLibrary);
+
+  SeedRandom(options.seedGiven ? options.seed : TickCount());
+  showSettings = kDefaultShowSettings;
+  ApplyOptions(options, &showSettings);
+  if (!options.noDialog && !RunStartupDialog(&showSettings))
+    ReportFatal("Startup Dialog", "Can`t create startup dialog");
+
+  int status = options.bench ? RunBench()
+               : offline     ? RunScreenshots(options)
+                             : PlayShow(options);
+  SDL_Quit();
+  UnloadGL();
+  return status;
+}

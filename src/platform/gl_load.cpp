@@ -10,49 +10,69 @@ GlTable gl;
 
 namespace {
 
-void* glLibrary;
-void* gluLibrary;
-std::string loadError;
+struct Library {
+  void* handle;
+  std::string name;  // as asked for; empty until a load was tried
+};
 
-bool Open(const char* library, const char* what, void** handle, const char** error) {
-  *handle = dlopen(library, RTLD_NOW | RTLD_GLOBAL);
-  if (*handle) return true;
-  loadError = std::string("Could not load ") + what + " from " + library;
-  if (error) *error = loadError.c_str();
-  return false;
+Library glLibrary;
+Library gluLibrary;
+std::string problem;
+
+bool Open(Library* library, const char* name) {
+  library->name = name;
+  library->handle = dlopen(name, RTLD_NOW | RTLD_GLOBAL);
+  return library->handle != nullptr;
 }
 
 template <typename Fn>
 void Fetch(void* handle, const char* name, Fn* entry) {
-  *entry = reinterpret_cast<Fn>(dlsym(handle, name));
+  *entry = handle ? reinterpret_cast<Fn>(dlsym(handle, name)) : nullptr;
+}
+
+const char* Problem(const char** module, const char* kind, const std::string& what,
+                    const Library& library) {
+  *module = kind;
+  problem = "Could not load " + what + " from " + library.name;
+  return problem.c_str();
 }
 
 }  // namespace
 
-bool LoadOpenGL(const char* library, const char** error) {
-  if (!Open(library, "OpenGL", &glLibrary, error)) return false;
-#define KESTREL_GL_FETCH(ret, name, params, args) Fetch(glLibrary, #name, &gl.name);
+bool LoadOpenGL(const char* library) {
+  bool opened = Open(&glLibrary, library);
+#define KESTREL_GL_FETCH(ret, name, params, args) Fetch(glLibrary.handle, #name, &gl.name);
   KESTREL_GL_ENTRY_POINTS(KESTREL_GL_FETCH)
-  return true;
+#undef KESTREL_GL_FETCH
+  return opened;
 }
 
-bool LoadGLU(const char* library, const char** error) {
-  if (!Open(library, "GLu", &gluLibrary, error)) return false;
-  KESTREL_GLU_ENTRY_POINTS(KESTREL_GL_FETCH)
-  return true;
+bool LoadGLU(const char* library) {
+  bool opened = Open(&gluLibrary, library);
+#define KESTREL_GLU_FETCH(ret, name, params, args) Fetch(gluLibrary.handle, #name, &gl.name);
+  KESTREL_GLU_ENTRY_POINTS(KESTREL_GLU_FETCH)
+#undef KESTREL_GLU_FETCH
+  return opened;
 }
 
-const char* MissingGlEntryPoint() {
+const char* GlLoadProblem(const char** module) {
+  if (!glLibrary.handle) return Problem(module, "OpenGL", "OpenGL", glLibrary);
+  if (!gluLibrary.handle) return Problem(module, "GLu", "GLu", gluLibrary);
 #define KESTREL_GL_CHECK(ret, name, params, args) \
-  if (!gl.name) return #name;
+  if (!gl.name) return Problem(module, "OpenGL", #name, glLibrary);
   KESTREL_GL_ENTRY_POINTS(KESTREL_GL_CHECK)
-  KESTREL_GLU_ENTRY_POINTS(KESTREL_GL_CHECK)
+#undef KESTREL_GL_CHECK
+#define KESTREL_GLU_CHECK(ret, name, params, args) \
+  if (!gl.name) return Problem(module, "GLu", #name, gluLibrary);
+  KESTREL_GLU_ENTRY_POINTS(KESTREL_GLU_CHECK)
+#undef KESTREL_GLU_CHECK
   return nullptr;
 }
 
 void UnloadGL() {
   gl = GlTable{};
-  if (gluLibrary) dlclose(gluLibrary);
-  if (glLibrary) dlclose(glLibrary);
-  gluLibrary = glLibrary = nullptr;
+  if (gluLibrary.handle) dlclose(gluLibrary.handle);
+  if (glLibrary.handle) dlclose(glLibrary.handle);
+  gluLibrary = Library{};
+  glLibrary = Library{};
 }

@@ -1,11 +1,23 @@
 // gl_load.h - fills the GL table by name from the system's libGL and libGLU.
+//
+// Loading happens silently at process entry. With GLVND's libGL the fetched
+// entry points dispatch to whichever context is current, GLX or EGL alike, so
+// the same table serves a window on a screen and SDL's offscreen driver.
 #pragma once
 
-// Each returns false when the library cannot be opened ("Could not load OpenGL
-// from <name>" / "Could not load GLu from <name>" in *error). A name the
-// library does not export leaves its entry null; MissingGlEntryPoint() names
-// the first such entry, or returns nullptr when the table is complete.
-bool LoadOpenGL(const char* library, const char** error);
-bool LoadGLU(const char* library, const char** error);
-const char* MissingGlEntryPoint();
+constexpr const char* kOpenGlLibrary = "libGL.so.1";
+constexpr const char* kGluLibrary = "libGLU.so.1";
+
+// Each returns false when the library cannot be opened. A name the library
+// does not export leaves its entry null.
+bool LoadOpenGL(const char* library);
+bool LoadGLU(const char* library);
+
+// Why the table cannot serve the show, or nullptr when it is complete:
+// "Could not load OpenGL from <library>" / "Could not load GLu from <library>"
+// for a library that did not open, "Could not load <entry> from <library>" for
+// a missing entry point. *module is "OpenGL" or "GLu".
+const char* GlLoadProblem(const char** module);
+
+// Clears the table and frees the libraries, GLU first.
 void UnloadGL();

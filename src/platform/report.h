@@ -1,12 +1,18 @@
 // report.h - the two ways the show stops on a failure.
 #pragma once
 
-// A failure a module detects: writes error.txt (four lines, CR LF), releases
-// the window and context, restores the desktop mode, exits with status 1.
+// A failure a module detects: writes error.txt in the current directory (four
+// lines, CR LF; an unwritable file is skipped), releases the context and the
+// window, restores the desktop mode and shows the cursor after full screen,
+// and exits with status 1. The music is left to end with the process.
 [[noreturn]] void ReportFatal(const char* module, const char* message);
 
 // A fault no module reports (unreadable data file, unhandled exception, fatal
 // signal): one line "Runtime error <code> at 0x<address>: <detail>" on stderr
-// and a non-zero exit, no error.txt. Codes: 2 file not found, 100 read error
-// (file too short or malformed), 216 access violation, 217 unhandled exception.
+// and exit status <code>, no error.txt. Codes: 2 file not found, 100 read
+// error (file too short or malformed), 200 division by zero, 216 access
+// violation, 217 unhandled exception or abort.
 [[noreturn]] void RuntimeError(int code, const char* detail);
+
+// Routes std::terminate and the fatal signals to the run-time error line.
+void InstallRuntimeErrorHandlers();

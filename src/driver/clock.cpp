@@ -1,0 +1,51 @@
+#include "clock.h"
+
+#include <algorithm>
+
+#include "music.h"
+
+namespace {
+
+constexpr const char* kTrack = "data/diravuder.mp3";
+
+int32_t musicOffset;
+bool musicAudible;
+
+void StartMusicClock() { StartMusic(kTrack, musicAudible); }
+
+int32_t ReadMusicClock() {
+  int64_t t = int64_t{ReadDemoClock()} + musicOffset;
+  return t > INT32_MAX ? INT32_MAX : static_cast<int32_t>(t);
+}
+
+std::vector<int32_t> steppedTimes;
+size_t steppedNext;
+
+void StartStepped() { steppedNext = 0; }
+int32_t ReadStepped() { return steppedNext < steppedTimes.size() ? steppedTimes[steppedNext++] : -1; }
+void StopStepped() {}
+
+}  // namespace
+
+ShowClock MusicClock(int32_t start, bool musicOn) {
+  musicOffset = start;
+  musicAudible = musicOn;
+  return ShowClock{StartMusicClock, ReadMusicClock, nullptr, StopMusic, true};
+}
+
+ShowClock SteppedClock(std::vector<int32_t> times, void (*frameDone)(int32_t)) {
+  steppedTimes = std::move(times);
+  steppedNext = 0;
+  return ShowClock{StartStepped, ReadStepped, frameDone, StopStepped, false};
+}
+
+std::vector<int32_t> StepTimes(int32_t start, int32_t step, const std::vector<int32_t>& stops) {
+  std::vector<int32_t> times;
+  if (stops.empty() || step <= 0) return times;
+  for (int32_t t = start; t < stops.back(); t += step) times.push_back(t);
+  times.insert(times.end(), stops.begin(), stops.end());
+  std::sort(times.begin(), times.end());
+  times.erase(std::unique(times.begin(), times.end()), times.end());
+  times.erase(times.begin(), std::lower_bound(times.begin(), times.end(), start));
+  return times;
+}

@@ -1,0 +1,14 @@
+// offline.h - headless runs on a simulated clock: PNG frames at given show
+// times, and the frame-rate report per scene.
+#pragma once
+
+#include "options.h"
+
+// Renders from options.start in 20 ms steps up to each screenshot time and
+// writes <outDir>/frame_<ms>.png. Returns the exit status.
+int RunScreenshots(const Options& options);
+
+// Renders every scene for a fixed number of frames at 640x480 and 1280x960,
+// then the same frames through the null GL table, and prints frames per
+// second, our own CPU time per frame and the loading time. Returns the exit status.
+int RunBench();

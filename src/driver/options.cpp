@@ -1,0 +1,153 @@
+#include "options.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "show_loop.h"
+#include "timeline.h"
+
+const char* const kUsage =
+    "usage: kestrel [options]\n"
+    "  (no options)            the show as designed: dialog, full screen, music\n"
+    "  --no-dialog             start at once with the settings below\n"
+    "  --window                windowed instead of full screen\n"
+    "  --size WxH              resolution, e.g. 1024x768 (1..16384 each; the\n"
+    "                          dialog, when shown, picks its own)\n"
+    "  --depth 16|32           colour depth\n"
+    "  --mute                  play the music silently (the clock runs the same)\n"
+    "  --seed N                seed of the run-time random numbers (default: tick count)\n"
+    "  --start MS              begin the show at MS milliseconds (0..145900)\n"
+    "  --screenshot MS[,MS...] render headless up to each time (0..145400) in 20 ms\n"
+    "                          steps from --start and\n"
+    "  --out DIR               write DIR/frame_<MS>.png for each\n"
+    "  --bench                 frame rate of every scene at 640x480 and 1280x960,\n"
+    "                          next to the same frames without a rasteriser\n"
+    "  --help                  this text\n"
+    "--screenshot and --bench imply --no-dialog --window --mute.\n";
+
+namespace {
+
+// Whole decimal number in [low, high], nothing else in the text.
+bool ParseNumber(const char* text, int64_t low, int64_t high, int64_t* value) {
+  if (!text || !*text || !std::strchr("0123456789", *text)) return false;
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(text, &end, 10);
+  if (errno || *end || v < low || v > high) return false;
+  *value = v;
+  return true;
+}
+
+bool ParseSize(const char* text, int32_t* width, int32_t* height) {
+  const char* x = text ? std::strchr(text, 'x') : nullptr;
+  if (!x) return false;
+  std::string w(text, x);
+  int64_t wv, hv;
+  if (!ParseNumber(w.c_str(), 1, 16384, &wv) || !ParseNumber(x + 1, 1, 16384, &hv)) return false;
+  *width = static_cast<int32_t>(wv);
+  *height = static_cast<int32_t>(hv);
+  return true;
+}
+
+bool ParseTimes(const char* text, std::vector<int32_t>* times) {
+  if (!text) return false;
+  std::string list = text;
+  size_t begin = 0;
+  for (;;) {
+    size_t comma = list.find(',', begin);
+    std::string item = list.substr(begin, comma == std::string::npos ? comma : comma - begin);
+    int64_t t;
+    if (!ParseNumber(item.c_str(), 0, kShowEnd, &t)) return false;
+    times->push_back(static_cast<int32_t>(t));
+    if (comma == std::string::npos) break;
+    begin = comma + 1;
+  }
+  std::sort(times->begin(), times->end());
+  times->erase(std::unique(times->begin(), times->end()), times->end());
+  return true;
+}
+
+}  // namespace
+
+bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error) {
+  *options = Options{};
+  bool outGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    int64_t number = 0;
+    auto bad = [&](const char* what) {
+      *error = arg + ": " + what;
+      return false;
+    };
+    if (arg == "--help") {
+      options->help = true;
+    } else if (arg == "--no-dialog") {
+      options->noDialog = true;
+    } else if (arg == "--window") {
+      options->window = true;
+    } else if (arg == "--mute") {
+      options->mute = true;
+    } else if (arg == "--bench") {
+      options->bench = true;
+    } else if (arg == "--size") {
+      if (!ParseSize(value, &options->width, &options->height))
+        return bad("expects WxH with both numbers from 1 to 16384");
+      ++i;
+    } else if (arg == "--depth") {
+      if (!ParseNumber(value, 16, 32, &number) || (number != 16 && number != 32))
+        return bad("expects 16 or 32");
+      options->colorDepth = static_cast<int32_t>(number);
+      ++i;
+    } else if (arg == "--seed") {
+      if (!ParseNumber(value, 0, UINT32_MAX, &number)) return bad("expects a number from 0 to 4294967295");
+      options->seedGiven = true;
+      options->seed = static_cast<uint32_t>(number);
+      ++i;
+    } else if (arg == "--start") {
+      if (!ParseNumber(value, 0, kLastSlot, &number)) return bad("expects milliseconds from 0 to 145900");
+      options->start = static_cast<int32_t>(number);
+      ++i;
+    } else if (arg == "--screenshot") {
+      if (!ParseTimes(value, &options->screenshots))
+        return bad("expects milliseconds from 0 to 145400, separated by commas");
+      ++i;
+    } else if (arg == "--out") {
+      if (!value || !*value) return bad("expects a folder");
+      options->outDir = value;
+      outGiven = true;
+      ++i;
+    } else {
+      *error = arg + ": unknown option";
+      return false;
+    }
+  }
+  if (options->help) return true;
+  bool screenshot = !options->screenshots.empty();
+  if (screenshot != outGiven) {
+    *error = screenshot ? "--screenshot needs --out DIR" : "--out needs --screenshot";
+    return false;
+  }
+  if (screenshot && options->bench) {
+    *error = "--screenshot and --bench do not go together";
+    return false;
+  }
+  if (screenshot && options->screenshots.front() < options->start) {
+    *error = "--screenshot: every time must be at or after --start";
+    return false;
+  }
+  if (screenshot || options->bench) options->noDialog = options->window = options->mute = true;
+  return true;
+}
+
+void ApplyOptions(const Options& options, ShowSettings* settings) {
+  if (options.width) {
+    settings->width = options.width;
+    settings->height = options.height;
+  }
+  if (options.colorDepth) settings->colorDepth = options.colorDepth;
+  if (options.window) settings->fullscreen = false;
+  if (options.mute) settings->musicOn = false;
+}

@@ -1,0 +1,33 @@
+// options.h - the command line. With no options the show runs as designed:
+// dialog, full screen, music. --screenshot and --bench render headless with a
+// simulated clock and imply --no-dialog --window --mute.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "settings.h"
+
+struct Options {
+  bool help;
+  bool noDialog;
+  bool window;
+  bool mute;
+  int32_t width, height;  // 0: not given
+  int32_t colorDepth;     // 0: not given
+  bool seedGiven;
+  uint32_t seed;
+  int32_t start;                     // show time the clock starts at, ms
+  std::vector<int32_t> screenshots;  // ascending, no repeats
+  std::string outDir;
+  bool bench;
+};
+
+// Fills *options; on a usage error returns false with a one-line *error.
+bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error);
+
+// The settings the dialog starts from (or that stand when there is none).
+void ApplyOptions(const Options& options, ShowSettings* settings);
+
+extern const char* const kUsage;

@@ -1,0 +1,83 @@
+#include "show_loop.h"
+
+#include "gl.h"
+#include "helpers.h"
+#include "loading.h"
+#include "settings.h"
+#include "show.h"
+#include "timeline.h"
+#include "window.h"
+
+ShowSettings showSettings = kDefaultShowSettings;
+
+double NoiseOverlayAlpha(int32_t t) {
+  if (t > 120000 && t < 140008) return 0.6;
+  if (t > 140008) return 0.3;
+  return 0;
+}
+
+void StartShow(const ShowClock& clock) {
+  OpenWindow("Kestrel", showSettings.width, showSettings.height, showSettings.colorDepth,
+             showSettings.fullscreen);
+  SetVerticalSync(clock.realTime);
+  InitLoadingScreen();
+  ShowLoadingProgress(0.1);
+
+  lightVolumeDir = {0.02, 0.1, 0.8};
+  emkLightVolumeCreate(&lightVolume, 256, 1500, 20, 30, 30, true);
+  emkLightVolumeSetColour(&lightVolume, 0.6, 0.3, 0.0, 1.0);
+  emkLightVolumeSetDirection(&lightVolume, lightVolumeDir.x, lightVolumeDir.y, lightVolumeDir.z);
+  emkLightVolumeUpdateStep(&lightVolume);
+  emkCameraCreate(&camera, 0, 0, 0, 0, 0, -1, 0, 1, 0);
+  emkParticleCreate(&particlesA, 400);
+  emkParticleCreate(&particlesB, 200);
+  ShowLoadingProgress(0.2);
+
+  emkTextureCreate(&texLogo1, "data/logo1.hwl", 3, false);
+  emkTextureCreate(&texLogo2, "data/logo2.hwl", 3, false);
+  emkTextureCreate(&texLogo3, "data/logo3.hwl", 3, false);
+  ShowLoadingProgress(0.3);
+  emkTextureCreate(&texFlare, "data/flare.hwl", 3, true);
+  emkTextureCreate(&texFlareBig, "data/flare_big.hwl", 3, true);
+  emkTextureCreate(&texGlare, "data/glare.hwl", 3, true);
+  ShowLoadingProgress(0.4);
+  emkTextureCreate(&texAlpha1, "data/alpha1.hwl", 3, true);
+  emkGenTextureCreate(&texBwOne, "data/bw_one.tex", 256, 3, true);
+  ShowLoadingProgress(0.5);
+
+  BuildTimeline();
+  ShowLoadingProgress(1.0);
+  emkTextureDestroy(&texLoading);
+  clock.start();
+}
+
+void RunMainLoop(const ShowClock& clock) {
+  do {
+    PumpOneMessage();
+    gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    int32_t t = clock.read();
+    if (t < 0 || t > kLastSlot) break;  // no slot for it: the show is over
+    demoTime = t;
+    initTable[t]();
+    renderTable[t]();
+    if (double alpha = NoiseOverlayAlpha(t); alpha > 0) DrawNoiseOverlay(alpha);
+    if (clock.frameDone) clock.frameDone(t);
+    SwapWindowBuffers();
+    postTable[t]();
+  } while (emkWindow.running && demoTime < kShowEnd);
+}
+
+void StopShow(const ShowClock& clock) {
+  clock.stop();
+  emkTextureDestroy(&texLogo1);
+  emkTextureDestroy(&texLogo2);
+  emkTextureDestroy(&texLogo3);
+  emkLightVolumeDestroy(&lightVolume);
+  emkTextureDestroy(&texFlare);
+  emkTextureDestroy(&texFlareBig);
+  emkTextureDestroy(&texGlare);
+  emkTextureDestroy(&texAlpha1);
+  emkParticleDestroy(&particlesB);
+  emkParticleDestroy(&particlesA);
+  CloseWindow();
+}

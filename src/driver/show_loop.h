@@ -1,0 +1,24 @@
+// show_loop.h - start-up after the dialog, the main loop and shutdown.
+//
+// One pass: at most one window event, clear, read the clock into demoTime,
+// the init and render callbacks of that millisecond, the noise overlay above
+// 120000 ms, (frameDone), swap, the post callback. The loop ends after the
+// first pass at or past kShowEnd, when `running` is cleared, or when the clock
+// gives a time the Timeline has no slot for.
+#pragma once
+
+#include <cstdint>
+
+#include "clock.h"
+
+constexpr int32_t kShowEnd = 145400;
+
+// Opacity of the main loop's noise overlay at show time t; 0 draws none.
+double NoiseOverlayAlpha(int32_t t);
+
+// Opens the window with showSettings, shows the loading screen while every
+// show object is created, builds the Timeline and starts the clock.
+void StartShow(const ShowClock& clock);
+void RunMainLoop(const ShowClock& clock);
+// Stops the clock, releases the show objects and closes the window.
+void StopShow(const ShowClock& clock);

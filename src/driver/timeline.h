@@ -1,0 +1,20 @@
+// timeline.h - the show's schedule: three tables with one scene callback per
+// millisecond, indexed directly by demoTime (0..145900).
+#pragma once
+
+#include <cstdint>
+
+using SceneCallback = void (*)();
+
+constexpr int32_t kLastSlot = 145900;
+constexpr int32_t kTimelineSlots = kLastSlot + 1;
+
+extern SceneCallback initTable[kTimelineSlots];
+extern SceneCallback renderTable[kTimelineSlots];
+extern SceneCallback postTable[kTimelineSlots];
+
+void NoOpCallback();
+
+// Fills the three tables from the schedule (a boundary millisecond belongs to
+// the block that starts there) and sets currentScene to -1.
+void BuildTimeline();

@@ -1,0 +1,106 @@
+#include "window.h"
+
+#include "gl_load.h"
+#include "report.h"
+
+emkWindowState emkWindow;
+
+namespace {
+
+constexpr const char* kModule = "emkWinAPI";
+
+// The display must offer the mode itself: no scaling, no nearest match.
+bool DisplayOffersMode(int32_t width, int32_t height) {
+  int count = SDL_GetNumDisplayModes(0);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDisplayMode(0, i, &mode) == 0 && mode.w == width && mode.h == height)
+      return true;
+  }
+  return false;
+}
+
+void RequestPixelFormat(int32_t colorDepth) {
+  bool trueColour = colorDepth != 16;
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, trueColour ? 8 : 5);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, trueColour ? 8 : 6);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, trueColour ? 8 : 5);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+}
+
+}  // namespace
+
+bool OpenWindow(const char* title, int32_t width, int32_t height, int32_t colorDepth,
+                bool fullscreen) {
+  emkWindow.width = width;
+  emkWindow.height = height;
+  emkWindow.colorDepth = colorDepth;
+  emkWindow.fullscreen = fullscreen;
+
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) ReportFatal(kModule, "Could not register emkWindow!");
+  RequestPixelFormat(colorDepth);
+
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+  int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
+  if (fullscreen) {
+    if (!DisplayOffersMode(width, height))
+      ReportFatal(kModule, "Screen resolution is not supported by your gfx card!");
+    // A full-screen window switches the display to the mode of its own size.
+    flags |= SDL_WINDOW_FULLSCREEN;
+    x = y = 0;
+  }
+  emkWindow.hwnd = SDL_CreateWindow(title, x, y, width, height, flags);
+  if (!emkWindow.hwnd) ReportFatal(kModule, "Could not create emkWindow!");
+  emkWindow.running = true;
+  if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  SDL_DisableScreenSaver();
+
+  emkWindow.hglrc = SDL_GL_CreateContext(emkWindow.hwnd);
+  if (!emkWindow.hglrc) ReportFatal(kModule, "Could not initialise emkWindow!");
+  SDL_GL_MakeCurrent(emkWindow.hwnd, emkWindow.hglrc);
+
+  // The entry points were fetched silently at start; the show cannot draw
+  // without every one of them.
+  const char* module = nullptr;
+  if (const char* problem = GlLoadProblem(&module)) ReportFatal(module, problem);
+  return true;
+}
+
+void CloseWindow() {
+  if (emkWindow.hwnd) SDL_GL_MakeCurrent(emkWindow.hwnd, nullptr);
+  if (emkWindow.hglrc) SDL_GL_DeleteContext(emkWindow.hglrc);
+  if (emkWindow.hwnd) SDL_DestroyWindow(emkWindow.hwnd);
+  emkWindow.hglrc = nullptr;
+  emkWindow.hwnd = nullptr;
+}
+
+void SetVerticalSync(bool on) { SDL_GL_SetSwapInterval(on ? 1 : 0); }
+
+void WindowProc(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      emkWindow.running = false;
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) emkWindow.running = false;
+      break;
+    case SDL_KEYDOWN:
+      if (event.key.keysym.sym == SDLK_ESCAPE) emkWindow.running = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void PumpOneMessage() {
+  SDL_Event event;
+  if (SDL_PollEvent(&event)) WindowProc(event);
+}
+
+void SwapWindowBuffers() {
+  if (emkWindow.hwnd) SDL_GL_SwapWindow(emkWindow.hwnd);
+}

@@ -1,0 +1,38 @@
+// window.h - the show's one window and its OpenGL context (SDL2).
+//
+// OpenWindow stores the requested settings first (so the error report knows
+// whether to restore the desktop mode), then opens a full-screen window in the
+// exact display mode, or a window whose client area is width x height, with a
+// double-buffered 5/6/5 or 8/8/8 colour buffer and a 16-bit depth buffer.
+// Failures end the process through ReportFatal("emkWinAPI", ...).
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+struct emkWindowState {
+  SDL_Window* hwnd;       // the show's window; null until created
+  SDL_GLContext hglrc;    // current on the main thread for the whole run
+  int32_t width;
+  int32_t height;
+  int32_t colorDepth;     // 16 or 32
+  bool fullscreen;        // also tells the error report to restore the desktop
+  bool running;           // true from creation until Escape or the close box
+};
+
+extern emkWindowState emkWindow;
+
+bool OpenWindow(const char* title, int32_t width, int32_t height, int32_t colorDepth,
+                bool fullscreen);
+void CloseWindow();
+
+// Vertical sync: on when playing to a screen, off when rendering offline.
+void SetVerticalSync(bool on);
+
+// Takes at most one pending event and hands it to WindowProc.
+void PumpOneMessage();
+// The window procedure: Escape, the close box and quitting clear `running`.
+void WindowProc(const SDL_Event& event);
+
+void SwapWindowBuffers();
