@@ -88,7 +88,7 @@ bool ParseOperation(std::string_view line, int32_t& opcode, OpParams& params, st
     return false;
   }
   const TexOpInfo* info = FindTexOp(opcode);
-  const std::string kinds = opcode == kMandelBrot ? "iffddf" : info->slots;
+  const std::string kinds = opcode == kMandelBrot ? "ifdfdf" : info->slots;
   std::string_view argv[kTexSlotCount + 1];
   size_t argc = 0;
   for (;;) {
@@ -107,12 +107,18 @@ bool ParseOperation(std::string_view line, int32_t& opcode, OpParams& params, st
   double extent[2] = {0, 0};
   float bailout = 0;
   for (size_t k = 0; k < argc; ++k) {
+    // mandelBrot's arguments are (layer, left, width, top, height, 16); its
+    // slots hold the corners (layer, left, top, right, bottom).
+    static const int kMandelSlot[] = {0, 1, 0, 2, 0, 0};  // extents and 16 are no slots
+    float* slot = opcode != kMandelBrot ? &params.slot[k]
+                  : k == 5              ? &bailout
+                                        : &params.slot[kMandelSlot[k]];
     bool ok;
     switch (kinds[k]) {
-      case 'i': ok = ParseIntSlot(argv[k], params.slot[k]); break;
-      case 'b': ok = ParseBoolSlot(argv[k], params.slot[k]); break;
-      case 'd': ok = ParseWhole(argv[k], extent[k - 2]); break;
-      default: ok = ParseFloatSlot(argv[k], k == 5 ? bailout : params.slot[k]); break;
+      case 'i': ok = ParseIntSlot(argv[k], *slot); break;
+      case 'b': ok = ParseBoolSlot(argv[k], *slot); break;
+      case 'd': ok = ParseWhole(argv[k], extent[k / 2 - 1]); break;
+      default: ok = ParseFloatSlot(argv[k], *slot); break;
     }
     if (!ok) {
       static const char* const kKindNames[] = {"an int", "a float", "a bool"};
@@ -123,7 +129,6 @@ bool ParseOperation(std::string_view line, int32_t& opcode, OpParams& params, st
     }
   }
   if (opcode == kMandelBrot) {
-    // Arguments are (layer, left, width, top, height, 16); slots hold the corners.
     if (bailout != 16.0f) {
       error = "mandelBrot's last argument is always 16";
       return false;

@@ -83,28 +83,7 @@ void StoreTexProgram(const OpStack stacks[kTexStackCount], uint8_t out[kTexFileB
   }
 }
 
-bool LoadTexMemory(uint32_t** pixels, const uint8_t* bytes, size_t size, int32_t width,
-                   int32_t height, bool allocate, std::string& error) {
-  if (!TexSizeValid(width, height, error)) return false;
-  auto program = std::make_unique<OpStack[]>(kTexStackCount);
-  if (!ParseTexProgram(bytes, size, program.get(), error)) return false;
-  if (!ValidateProgram(program.get(), error)) return false;
-
-  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  if (allocate) *pixels = new uint32_t[count];
-  InitLayers(width, height);
-  std::memcpy(texGen.stacks, program.get(), sizeof texGen.stacks);
-  for (int s = 0; s < kTexStackCount; ++s) RunStack(s, error);  // validated: cannot refuse
-  const uint8_t* rgb = texGen.layers[kTexOutputLayer];
-  uint32_t* out = *pixels;
-  for (size_t i = 0; i < count; ++i, rgb += 3)
-    out[i] = static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];
-  FreeLayers();
-  return true;
-}
-
-bool LoadTex(uint32_t** pixels, const char* fileName, int32_t width, int32_t height,
-             bool allocate, std::string& error) {
+bool ReadTexFile(const char* fileName, OpStack stacks[kTexStackCount], std::string& error) {
   const std::string name(fileName, strnlen(fileName, 255));
   std::FILE* file = std::fopen(name.c_str(), "rb");
   if (file == nullptr) {
@@ -119,8 +98,58 @@ bool LoadTex(uint32_t** pixels, const char* fileName, int32_t width, int32_t hei
     error = name + ": read error";
     return false;
   }
-  if (!LoadTexMemory(pixels, bytes.get(), size, width, height, allocate, error)) {
+  if (!ParseTexProgram(bytes.get(), size, stacks, error)) {
     error = name + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+bool WriteTexFile(const char* fileName, const OpStack stacks[kTexStackCount], std::string& error) {
+  auto bytes = std::make_unique<uint8_t[]>(kTexFileBytes);
+  StoreTexProgram(stacks, bytes.get());
+  std::FILE* file = std::fopen(fileName, "wb");
+  if (file == nullptr) {
+    error = std::string(fileName) + ": cannot create: " + std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(bytes.get(), 1, kTexFileBytes, file) == kTexFileBytes;
+  if (std::fclose(file) != 0 || !written) {
+    error = std::string(fileName) + ": write error";
+    return false;
+  }
+  return true;
+}
+
+bool RunTexProgram(uint32_t** pixels, const OpStack stacks[kTexStackCount], int32_t width,
+                   int32_t height, bool allocate, std::string& error) {
+  if (!TexSizeValid(width, height, error) || !ValidateProgram(stacks, error)) return false;
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  if (allocate) *pixels = new uint32_t[count];
+  InitLayers(width, height);
+  std::memcpy(texGen.stacks, stacks, sizeof texGen.stacks);
+  for (int s = 0; s < kTexStackCount; ++s) RunStack(s, error);  // validated: cannot refuse
+  const uint8_t* rgb = texGen.layers[kTexOutputLayer];
+  uint32_t* out = *pixels;
+  for (size_t i = 0; i < count; ++i, rgb += 3)
+    out[i] = static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];
+  FreeLayers();
+  return true;
+}
+
+bool LoadTexMemory(uint32_t** pixels, const uint8_t* bytes, size_t size, int32_t width,
+                   int32_t height, bool allocate, std::string& error) {
+  auto program = std::make_unique<OpStack[]>(kTexStackCount);
+  return ParseTexProgram(bytes, size, program.get(), error) &&
+         RunTexProgram(pixels, program.get(), width, height, allocate, error);
+}
+
+bool LoadTex(uint32_t** pixels, const char* fileName, int32_t width, int32_t height,
+             bool allocate, std::string& error) {
+  auto program = std::make_unique<OpStack[]>(kTexStackCount);
+  if (!ReadTexFile(fileName, program.get(), error)) return false;
+  if (!RunTexProgram(pixels, program.get(), width, height, allocate, error)) {
+    error = std::string(fileName, strnlen(fileName, 255)) + ": " + error;
     return false;
   }
   return true;

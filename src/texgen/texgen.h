@@ -87,6 +87,8 @@ bool ValidateProgram(const OpStack stacks[kTexStackCount], std::string& error);
 bool ParseTexProgram(const uint8_t* bytes, size_t size, OpStack stacks[kTexStackCount],
                      std::string& error);
 void StoreTexProgram(const OpStack stacks[kTexStackCount], uint8_t out[kTexFileBytes]);
+bool ReadTexFile(const char* fileName, OpStack stacks[kTexStackCount], std::string& error);
+bool WriteTexFile(const char* fileName, const OpStack stacks[kTexStackCount], std::string& error);
 
 // Core. InitLayers needs a size accepted by TexSizeValid.
 void InitLayers(int32_t width, int32_t height);
@@ -97,7 +99,10 @@ bool RunOperation(int32_t opcode, const OpParams& params, std::string& error);
 // Runs a program at width x height and packs layer 4 into `pixels` as
 // 0x00RRGGBB words (blue, green, red, 0 in memory). With `allocate`, *pixels
 // receives a new buffer of width x height words, released by UnloadTexPixels;
-// otherwise *pixels must point to one.
+// otherwise *pixels must point to one. The file name is cut to 255 characters.
+// texSeed is not reset: a second program in one process continues its sequence.
+bool RunTexProgram(uint32_t** pixels, const OpStack stacks[kTexStackCount], int32_t width,
+                   int32_t height, bool allocate, std::string& error);
 bool LoadTex(uint32_t** pixels, const char* fileName, int32_t width, int32_t height,
              bool allocate, std::string& error);
 bool LoadTexMemory(uint32_t** pixels, const uint8_t* bytes, size_t size, int32_t width,
