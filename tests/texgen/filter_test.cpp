@@ -1,0 +1,310 @@
+// Filter operations: byte edge cases, the 3 x 3 kernels against their plain
+// wrapped formulas (the border columns take a separate path), motionBlur
+// against a closed form for any radius, makeTilable's single-precision
+// weights, and what layer 5 holds when layers alias.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "ops.h"
+#include "texgen.h"
+
+namespace {
+
+using Filter = void (*)(int32_t, int32_t);
+using Pattern = uint8_t (*)(int x, int y, int c);
+
+struct Layers {
+  Layers(int w, int h) { InitLayers(w, h); }
+  ~Layers() { FreeLayers(); }
+};
+
+uint8_t& At(int layer, int x, int y, int c) { return TexPixel(layer, x, y)[c]; }
+
+void Fill(int layer, Pattern f) {
+  for (int y = 0; y < texGen.height; ++y)
+    for (int x = 0; x < texGen.width; ++x)
+      for (int c = 0; c < 3; ++c) At(layer, x, y, c) = f(x, y, c);
+}
+
+void FillNoise(int layer, uint32_t seed, uint8_t mask = 0xFF) {
+  for (size_t i = 0; i < TexLayerBytes(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    texGen.layers[layer][i] = static_cast<uint8_t>(seed >> 24) & mask;
+  }
+}
+
+std::vector<uint8_t> Bytes(int layer) {
+  return {texGen.layers[layer], texGen.layers[layer] + TexLayerBytes()};
+}
+
+uint64_t Fnv(int layer) {
+  uint64_t h = 0xcbf29ce484222325u;
+  for (uint8_t b : Bytes(layer)) h = (h ^ b) * 0x100000001b3u;
+  return h;
+}
+
+// The 32 x 32 pattern the makeTilable expectations were computed from.
+uint8_t Pattern32(int x, int y, int c) { return static_cast<uint8_t>(x * 29 + y * 47 + x * y * 3 + c * 85); }
+
+TEST(FilterOps, PixelWiseBytes) {
+  struct Case {
+    const char* what;
+    int32_t shift;  // woodLayer's shift; INT_MIN runs invertLayer
+    uint8_t in, out;
+  } cases[] = {
+      {"invert 0", INT_MIN, 0, 255},
+      {"invert 77", INT_MIN, 77, 178},
+      {"wood 0 copies", 0, 0x81, 0x81},
+      {"wood 8 copies", 8, 0x81, 0x81},
+      {"wood 1 rotates", 1, 0x81, 0x03},
+      {"wood 7 rotates", 7, 0x81, 0xC0},
+      {"wood 9 clears", 9, 0xFF, 0},
+      {"wood 33 counts as 1 left, 7 right", 33, 0x81, 0x03},
+      {"wood 40: left 8, right 0", 40, 0x81, 0x81},
+      {"wood -1: left 31, right 9", -1, 0xFF, 0},
+      {"wood -8: left 24, right 16", -8, 0xFF, 0},
+  };
+  Layers layers(4, 2);
+  for (const Case& k : cases) {
+    std::memset(texGen.layers[0], k.in, TexLayerBytes());
+    if (k.shift == INT_MIN) invertLayer(0, 1);
+    else woodLayer(0, 1, k.shift);
+    EXPECT_EQ(Bytes(1), std::vector<uint8_t>(TexLayerBytes(), k.out)) << k.what;
+  }
+}
+
+TEST(FilterOps, InvertTwiceRestores) {
+  Layers layers(16, 8);
+  FillNoise(0, 7);
+  const std::vector<uint8_t> before = Bytes(0);
+  invertLayer(0, 0);
+  EXPECT_NE(Bytes(0), before);
+  invertLayer(0, 0);
+  EXPECT_EQ(Bytes(0), before);
+}
+
+uint8_t Const77(int, int, int) { return 77; }
+uint8_t Zero(int, int, int) { return 0; }
+uint8_t VerticalStripes(int x, int, int c) { return x % 2 ? 200 : static_cast<uint8_t>(c * 30); }
+uint8_t HorizontalStripes(int, int y, int c) { return y % 2 ? 200 : static_cast<uint8_t>(c * 30); }
+uint8_t LeftBlack(int x, int, int) { return x < 4 ? 0 : 255; }
+uint8_t WhiteDot(int x, int y, int) { return x == 3 && y == 3 ? 255 : 0; }
+
+TEST(FilterOps, KernelEdgeCases) {
+  struct Case {
+    const char* what;
+    Filter op;
+    Pattern in, expected;
+  } cases[] = {
+      {"blur of a constant", blurLayer, Const77, Const77},
+      {"blur of one white pixel", blurLayer, WhiteDot,
+       [](int x, int y, int) -> uint8_t {
+         const int dx = std::abs(x - 3), dy = std::abs(y - 3);
+         if (dx > 1 || dy > 1) return 0;
+         return dx + dy == 0 ? 63 : dx + dy == 1 ? 31 : 15;
+       }},
+      {"sharpen of an odd constant", sharpenLayer, Const77, Const77},
+      {"sharpen of one white pixel clamps both ways", sharpenLayer, WhiteDot,
+       [](int x, int y, int) -> uint8_t { return x == 3 && y == 3 ? 255 : 0; }},
+      {"emboss of a flat area", embossLayer, Const77, [](int, int, int) -> uint8_t { return 181; }},
+      {"edgeH of vertical stripes", edgeHLayer, VerticalStripes, Zero},
+      {"edgeV of horizontal stripes", edgeVLayer, HorizontalStripes, Zero},
+      {"edgeH of a vertical edge", edgeHLayer, LeftBlack, Zero},
+      {"edgeV of a vertical edge, wrapped at 7|0", edgeVLayer, LeftBlack,
+       [](int x, int, int) -> uint8_t { return x == 0 || x == 3 || x == 4 || x == 7 ? 255 : 0; }},
+      {"median drops one white pixel", medianLayer, WhiteDot, Zero},
+      {"median keeps a straight edge", medianLayer, LeftBlack, LeftBlack},
+  };
+  Layers layers(8, 8);
+  for (const Case& k : cases) {
+    Fill(0, k.in);
+    k.op(0, 1);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        for (int c = 0; c < 3; ++c)
+          ASSERT_EQ(At(1, x, y, c), k.expected(x, y, c)) << k.what << " at " << x << "," << y << " c" << c;
+  }
+}
+
+// The formulas as written, one pixel at a time, every neighbour wrapped.
+int Reference(Filter op, const std::vector<uint8_t>& s, int x, int y, int c) {
+  auto S = [&](int i, int j) {
+    return static_cast<int>(s[((static_cast<size_t>(j & texGen.yMask) * texGen.width) + (i & texGen.xMask)) * 3 + c]);
+  };
+  const int nw = S(x - 1, y - 1), n = S(x, y - 1), ne = S(x + 1, y - 1);
+  const int w = S(x - 1, y), m = S(x, y), e = S(x + 1, y);
+  const int sw = S(x - 1, y + 1), so = S(x, y + 1), se = S(x + 1, y + 1);
+  if (op == blurLayer) return (nw + 2 * n + ne + 2 * w + 4 * m + 2 * e + sw + 2 * so + se) >> 4;
+  if (op == sharpenLayer)
+    return std::clamp(((5 * m) >> 1) - ((nw + sw + ne + se) >> 3) - ((w + e + n + so) >> 2), 0, 255);
+  if (op == embossLayer) {
+    const int gx = 128 - nw - w - sw + ne + e + se, gy = 128 - nw - n - ne + sw + so + se;
+    return static_cast<int>(std::min(ApproxIntSqrt(static_cast<uint32_t>(gx * gx + gy * gy)), 255u));
+  }
+  if (op == edgeHLayer) return std::min(2 * std::abs(nw + 2 * n + ne - sw - 2 * so - se), 255);
+  if (op == edgeVLayer) return std::min(2 * std::abs(nw + 2 * w + sw - ne - 2 * e - se), 255);
+  int nine[] = {nw, n, ne, w, m, e, sw, so, se};
+  std::sort(nine, nine + 9);
+  return nine[4];
+}
+
+TEST(FilterOps, KernelsMatchWrappedFormulas) {
+  const struct {
+    const char* name;
+    Filter op;
+  } ops[] = {{"blur", blurLayer},   {"sharpen", sharpenLayer}, {"emboss", embossLayer},
+             {"edgeH", edgeHLayer}, {"edgeV", edgeVLayer},     {"median", medianLayer}};
+  const int sizes[][2] = {{2, 2}, {2, 8}, {8, 2}, {4, 16}, {32, 32}};
+  for (const auto& size : sizes) {
+    Layers layers(size[0], size[1]);
+    // Full-range noise, then noise of two values, whose ties and runs are
+    // what a selection network gets wrong.
+    for (uint8_t mask : {0xFF, 0x80}) {
+      FillNoise(0, 99u + size[0] * 7u + size[1], mask);
+      const std::vector<uint8_t> source = Bytes(0);
+      for (const auto& [name, op] : ops) {
+        op(0, 1);
+        for (int y = 0; y < size[1]; ++y)
+          for (int x = 0; x < size[0]; ++x)
+            for (int c = 0; c < 3; ++c)
+              ASSERT_EQ(At(1, x, y, c), Reference(op, source, x, y, c))
+                  << name << " " << size[0] << "x" << size[1] << " mask " << int{mask} << " at " << x
+                  << "," << y << " c" << c;
+      }
+    }
+  }
+}
+
+// Tent weights summed per residue of the offset modulo the width, in closed
+// form, so a radius of 2^31 - 1 is as cheap as 1.
+std::vector<unsigned __int128> TentWeights(int64_t radius, int64_t w) {
+  std::vector<unsigned __int128> weights(w, 0);
+  auto series = [&](int64_t first, int64_t residue) {  // |i| = first, first + w, ... <= radius
+    if (first > radius) return;
+    const unsigned __int128 terms = (radius - first) / w + 1;
+    weights[residue] += terms * (radius + 1 - first) - w * (terms * (terms - 1) / 2);
+  };
+  for (int64_t j = 0; j < w; ++j) {
+    series(j, j);                                // i = j, j + w, ...
+    series(j == 0 ? w : w - j, j);               // i = -(w - j), ... all negative
+  }
+  return weights;
+}
+
+TEST(FilterOps, MotionBlurMatchesTentAverageForAnyRadius) {
+  const int32_t radii[] = {0, 1, 2, 6, 7, 8, 9, 13, 3000, (1 << 22) - 1, 1 << 22, (1 << 22) + 2,
+                           123456789, INT_MAX};
+  Layers layers(8, 4);
+  FillNoise(0, 5);
+  const std::vector<uint8_t> s = Bytes(0);
+  for (int32_t radius : radii) {
+    motionBlur(0, 1, radius);
+    const std::vector<unsigned __int128> weights = TentWeights(radius, 8);
+    const unsigned __int128 divisor = static_cast<unsigned __int128>(radius + int64_t{1}) * (radius + int64_t{1});
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 8; ++x)
+        for (int c = 0; c < 3; ++c) {
+          unsigned __int128 sum = 0;
+          for (int j = 0; j < 8; ++j) sum += weights[j] * s[(y * 8 + ((x + j) & 7)) * 3 + c];
+          ASSERT_EQ(At(1, x, y, c), static_cast<int>(sum / divisor))
+              << "radius " << radius << " at " << x << "," << y << " c" << c;
+        }
+  }
+}
+
+TEST(FilterOps, MotionBlurRadiusOneIsOneTwoOne) {
+  Layers layers(8, 2);
+  Fill(0, [](int x, int y, int c) -> uint8_t { return y == 0 && x == 4 ? static_cast<uint8_t>(100 + c) : 0; });
+  motionBlur(0, 0, 1);
+  EXPECT_EQ(At(0, 3, 0, 0), 25);
+  EXPECT_EQ(At(0, 4, 0, 0), 50);
+  EXPECT_EQ(At(0, 5, 0, 2), 25);
+  EXPECT_EQ(At(0, 4, 1, 0), 0);  // rows do not mix
+}
+
+TEST(FilterOps, MakeTilable) {
+  // Expected layers from an independent model of the single-precision steps;
+  // the destination starts black, so the untouched disc shows in the hash.
+  struct Case {
+    int32_t border;
+    uint64_t fnv;
+  } cases[] = {{0, 0x9feb5ba7a0e729bau}, {4, 0x9c94ac366ddce56fu}};
+  Layers layers(32, 32);
+  for (const Case& k : cases) {
+    Fill(0, Pattern32);
+    Fill(1, Zero);
+    makeTilable(0, 1, k.border);
+    EXPECT_EQ(Fnv(1), k.fnv) << "border " << k.border;
+    // Border 0: no room for a ramp, every corner pixel is its four-way average.
+    if (k.border == 0) {
+      const int sum = Pattern32(1, 2, 0) + Pattern32(30, 2, 0) + Pattern32(1, 29, 0) + Pattern32(30, 29, 0);
+      EXPECT_EQ(At(1, 1, 2, 0), sum / 4);
+      EXPECT_EQ(At(1, 16, 16, 0), 0);
+    }
+  }
+  // With the source as destination the disc keeps the source.
+  Fill(0, Pattern32);
+  makeTilable(0, 0, 4);
+  EXPECT_EQ(At(0, 16, 16, 1), Pattern32(16, 16, 1));
+}
+
+TEST(FilterOps, ScratchLayerWhenLayersAlias) {
+  struct Case {
+    const char* what;
+    void (*run)(int32_t, int32_t);
+    bool copiesToScratch;
+  } cases[] = {
+      {"invertLayer", invertLayer, false},
+      {"woodLayer", [](int32_t s, int32_t d) { woodLayer(s, d, 3); }, false},
+      {"blurLayer", blurLayer, true},
+      {"sharpenLayer", sharpenLayer, true},
+      {"embossLayer", embossLayer, true},
+      {"edgeHLayer", edgeHLayer, true},
+      {"edgeVLayer", edgeVLayer, true},
+      {"medianLayer", medianLayer, true},
+      {"motionBlur", [](int32_t s, int32_t d) { motionBlur(s, d, 5); }, true},
+      {"makeTilable", [](int32_t s, int32_t d) { makeTilable(s, d, 3); }, true},
+  };
+  Layers layers(16, 8);
+  FillNoise(3, 11);
+  const std::vector<uint8_t> source = Bytes(3);
+  for (const Case& k : cases) {
+    // The destinations start as the source: makeTilable leaves the disc as it finds it.
+    auto reset = [&](int scratch) {
+      for (int layer : {0, 1}) std::memcpy(texGen.layers[layer], source.data(), source.size());
+      FillNoise(5, scratch);
+    };
+    reset(1);
+    const std::vector<uint8_t> garbage = Bytes(5);
+    k.run(0, 1);
+    const std::vector<uint8_t> result = Bytes(1);
+    EXPECT_EQ(Bytes(5), k.copiesToScratch ? source : garbage) << k.what;
+    EXPECT_EQ(Bytes(0), source) << k.what;
+
+    reset(2);
+    k.run(0, 0);
+    EXPECT_EQ(Bytes(0), result) << k.what << " in place";
+
+    reset(3);
+    k.run(0, 5);
+    EXPECT_EQ(Bytes(5), result) << k.what << " into layer 5";
+    EXPECT_EQ(Bytes(0), source) << k.what << " into layer 5";
+
+    reset(4);
+    std::memcpy(texGen.layers[5], source.data(), source.size());
+    k.run(5, 1);
+    EXPECT_EQ(Bytes(1), result) << k.what << " from layer 5";
+
+    reset(5);
+    std::memcpy(texGen.layers[5], source.data(), source.size());
+    k.run(5, 5);
+    EXPECT_EQ(Bytes(5), result) << k.what << " layer 5 onto itself";
+  }
+}
+
+}  // namespace
