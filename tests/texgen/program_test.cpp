@@ -1,0 +1,128 @@
+// Whole programs: one that uses every operation renders the same every time,
+// and the same again after a trip through its text.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "export.h"
+#include "texgen.h"
+
+namespace {
+
+const char kEveryOperation[] =
+    "stack 0\n"
+    "subPlasma(0,16,7,256,true);\n"
+    "sinePlasma(1,0.05,0.09,256);\n"
+    "perlinNoise(2,32,3,256,160,5,true);\n"
+    "addLayers(0,2,0,0.6,0.5);\n"
+    "mulLayers(0,1,3,1,1.2);\n"
+    "randCombineLayers(0,3,3,0.2,0.1);\n"
+    "minCombineLayers(0,1,2,1,0.8);\n"
+    "maxCombineLayers(2,3,2,1,1.1);\n"
+    "xorLayers(0,1,3,1,0.7);\n"
+    "orLayers(3,2,3,0.5,0.25);\n"
+    "andLayers(3,0,1,1.3,1);\n"
+    "stack 1\n"
+    "particle(1,0.8);\n"
+    "colorLayer(2,200,90,30);\n"
+    "checkerBoardLayer(3,32,16,255,255,255,40,40,80);\n"
+    "blobsLayer(0,9,6,true);\n"
+    "scaleLayerRGB(0,0,1.2,0.9,0.7);\n"
+    "scaleLayerHSV(1,1,1.1,0.5,1);\n"
+    "adjustLayerRGB(2,2,-20,10,30);\n"
+    "adjustLayerHSV(3,3,40,0.2,-10);\n"
+    "sineLayerRGB(0,1,0.5,0.7,0.9);\n"
+    "equalizeRGB(1,2);\n"
+    "stretchRGB(2,3);\n"
+    "stack 2\n"
+    "mandelBrot(4,-2,3,-1.5,3,16);\n"
+    "cellMachine(5,5,30);\n"
+    "invertLayer(5,1);\n"
+    "embossLayer(0,2);\n"
+    "woodLayer(3,3,3);\n"
+    "blurLayer(2,2);\n"
+    "sharpenLayer(3,0);\n"
+    "edgeHLayer(0,1);\n"
+    "edgeVLayer(1,2);\n"
+    "motionBlur(2,3,3);\n"
+    "makeTilable(3,3,16);\n"
+    "medianLayer(0,0);\n"
+    "stack 3\n"
+    "sineDistort(0,1,0.1,4,0.07,3);\n"
+    "twirlLayer(1,1,2.5,0.6);\n"
+    "mapDistort(1,2,3,0.05,0.03);\n"
+    "tileLayer(3,0);\n"
+    "noiseDistort(0,1,77,4);\n"
+    "moveDistort(1,2,16,8);\n"
+    "kaleidLayer(2,3,2);\n"
+    "tunnelDistort(3,0,20);\n"
+    "sculptureLayer(0,1);\n"
+    "logPolLayer(1,2);\n"
+    "erodeLayer(2,3);\n"
+    "dilateLayer(3,0);\n"
+    "stack 4\n"
+    "addLayers(0,4,4,0.4,0.3);\n"
+    "maxCombineLayers(4,3,4,1,0.6);\n"
+    "addLayers(4,2,4,1,0.25);\n";
+
+std::vector<OpStack> Compile(const std::string& text) {
+  std::vector<OpStack> stacks(kTexStackCount);
+  std::string error;
+  EXPECT_TRUE(CompileProgram(text, stacks.data(), error)) << error;
+  return stacks;
+}
+
+std::vector<uint8_t> Bytes(const std::vector<OpStack>& stacks) {
+  std::vector<uint8_t> bytes(kTexFileBytes);
+  StoreTexProgram(stacks.data(), bytes.data());
+  return bytes;
+}
+
+// texSeed survives between programs; each render starts it at 0 as a fresh process does.
+std::vector<uint32_t> Render(const std::vector<uint8_t>& bytes, int32_t size) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(size) * size);
+  uint32_t* out = pixels.data();
+  std::string error;
+  texGen.texSeed = 0;
+  EXPECT_TRUE(LoadTexMemory(&out, bytes.data(), bytes.size(), size, size, false, error)) << error;
+  return pixels;
+}
+
+TEST(WholeProgram, UsesEveryOperation) {
+  const auto stacks = Compile(kEveryOperation);
+  std::set<int32_t> used;
+  for (const OpStack& s : stacks) used.insert(s.opcodes, s.opcodes + s.count);
+  for (int32_t op = 0; op < 64; ++op)
+    if (FindTexOp(op) != nullptr) EXPECT_TRUE(used.count(op)) << FindTexOp(op)->name;
+}
+
+TEST(WholeProgram, RendersTheSameTwiceAndAfterATextRoundTrip) {
+  const auto bytes = Bytes(Compile(kEveryOperation));
+  const auto first = Render(bytes, 64);
+  EXPECT_EQ(Render(bytes, 64), first);
+
+  std::vector<OpStack> parsed(kTexStackCount);
+  std::string text, error;
+  ASSERT_TRUE(ParseTexProgram(bytes.data(), bytes.size(), parsed.data(), error));
+  ASSERT_TRUE(ExportProgram(parsed.data(), text, error)) << error;
+  EXPECT_EQ(text, kEveryOperation);
+  const auto again = Bytes(Compile(text));
+  EXPECT_EQ(again, bytes);
+  EXPECT_EQ(Render(again, 64), first);
+
+  const std::set<uint32_t> colours(first.begin(), first.end());
+  EXPECT_GT(colours.size(), 100u) << "a flat picture proves nothing";
+}
+
+TEST(WholeProgram, SizesOtherThanSquareAndTiny) {
+  const auto bytes = Bytes(Compile(kEveryOperation));
+  for (auto [w, h] : {std::pair{2, 2}, {4, 64}, {64, 4}}) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    uint32_t* out = pixels.data();
+    std::string error;
+    EXPECT_TRUE(LoadTexMemory(&out, bytes.data(), bytes.size(), w, h, false, error)) << error;
+  }
+}
+
+}  // namespace
