@@ -1,12 +1,207 @@
-// Placeholder bodies; the family is implemented in this file.
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+// ops_colour.cpp - colour operations: each pixel's colour changes in place
+// (RGB and HSV scaling and offsets, a sine transfer curve, two histogram maps).
+//
+// Every operation reads a pixel of the source and writes the pixel at the same
+// position of the destination, so source and destination may be the same
+// layer, layer 5 included; none of them touches any other layer. Layer
+// arguments must be 0 to 5 (the dispatcher refuses others).
+//
+// Where a channel's result depends on that byte alone, a 256-entry table per
+// channel holds the exact results and one pass maps the layer through it.
+// Hues are wrapped by their exact remainder, which is what stepping by 360 in
+// single precision gives for every hue below 2^27 (above it stepping never
+// ends); a hue that is NaN or infinite leaves the pixel grey at its value.
+#include <algorithm>
+#include <cmath>
+
 #include "ops.h"
 #include "texgen.h"
 
-void scaleLayerRGB(int32_t source, int32_t dest, float r, float g, float b) {}
-void scaleLayerHSV(int32_t source, int32_t dest, float h, float s, float v) {}
-void adjustLayerRGB(int32_t source, int32_t dest, int32_t r, int32_t g, int32_t b) {}
-void adjustLayerHSV(int32_t source, int32_t dest, float h, float s, float v) {}
-void sineLayerRGB(int32_t source, int32_t dest, float r, float g, float b) {}
-void equalizeRGB(int32_t source, int32_t dest) {}
-void stretchRGB(int32_t source, int32_t dest) {}
+namespace {
+
+using ChannelTables = uint8_t[3][256];
+
+void MapChannels(int32_t source, int32_t dest, const ChannelTables& table) {
+  const uint8_t* s = texGen.layers[source];
+  uint8_t* d = texGen.layers[dest];
+  const size_t n = TexLayerBytes();
+  for (size_t i = 0; i < n; i += 3) {
+    d[i] = table[0][s[i]];
+    d[i + 1] = table[1][s[i + 1]];
+    d[i + 2] = table[2][s[i + 2]];
+  }
+}
+
+struct Hsv {
+  float h, s, v;
+};
+
+// Lands in [0, 360) exactly where repeated single-precision steps of 360 would
+// (adding while below 0, then subtracting while at or above 360); -0 may stand
+// for 0, which no later step tells apart.
+float WrapHue(float h) {
+  if (h >= 0.0f && h < 360.0f) return h;
+  float r = static_cast<float>(std::fmod(static_cast<double>(h), 360.0));
+  if (r < 0.0f) r = static_cast<float>(static_cast<double>(r) + 360.0);
+  if (r >= 360.0f) r = 0.0f;  // a tiny negative hue rounds up to 360
+  return r;
+}
+
+Hsv RgbToHsv(int32_t r, int32_t g, int32_t b) {
+  const int32_t max = std::max({r, g, b}), min = std::min({r, g, b});
+  Hsv out;
+  out.v = static_cast<float>(max);
+  out.s = max != 0 ? static_cast<float>(static_cast<double>(max - min) / max) : 0.0f;
+  if (out.s == 0.0f) {
+    out.h = -1.0f;
+    return out;
+  }
+  const float delta = static_cast<float>(max - min);
+  const float rc = static_cast<float>(max - r), gc = static_cast<float>(max - g),
+              bc = static_cast<float>(max - b);
+  float h;
+  if (r == max) h = static_cast<float>((static_cast<double>(bc) - gc) / delta);
+  else if (g == max) h = static_cast<float>(2.0 + (static_cast<double>(rc) - bc) / delta);
+  else h = static_cast<float>(4.0 + (static_cast<double>(gc) - rc) / delta);
+  out.h = WrapHue(static_cast<float>(static_cast<double>(h) * 60.0));
+  return out;
+}
+
+// Returns the three channels truncated to bytes.
+Rgb HsvToRgb(float h, float s, float v) {
+  const uint8_t grey = static_cast<uint8_t>(TexTrunc(v));
+  if (!std::isfinite(h)) return {grey, grey, grey};
+  h = WrapHue(h);
+  if (s == 0.0f) return {grey, grey, grey};
+  h = static_cast<float>(static_cast<double>(h) * 0.016666667);
+  const int32_t i = static_cast<int32_t>(h);  // 0 to 5: no single below 360 reaches 6
+  const double f = static_cast<float>(static_cast<double>(h) - i);
+  const float p = static_cast<float>((1.0 - s) * v);
+  const float q = static_cast<float>((1.0 - s * f) * v);
+  const float t = static_cast<float>((1.0 - (1.0 - f) * s) * v);
+  float r, g, b;
+  switch (i) {
+    case 0: r = v, g = t, b = p; break;
+    case 1: r = q, g = v, b = p; break;
+    case 2: r = p, g = v, b = t; break;
+    case 3: r = p, g = q, b = v; break;
+    case 4: r = t, g = p, b = v; break;
+    default: r = v, g = p, b = q; break;
+  }
+  return {static_cast<uint8_t>(TexTrunc(r)), static_cast<uint8_t>(TexTrunc(g)),
+          static_cast<uint8_t>(TexTrunc(b))};
+}
+
+// Converts each pixel to HSV, lets `change` alter it, limits s and v and
+// converts back.
+template <class Change>
+void MapHsv(int32_t source, int32_t dest, Change change) {
+  const uint8_t* s = texGen.layers[source];
+  uint8_t* d = texGen.layers[dest];
+  const size_t n = TexLayerBytes();
+  for (size_t i = 0; i < n; i += 3) {
+    Hsv c = RgbToHsv(s[i], s[i + 1], s[i + 2]);
+    change(c);
+    if (c.s > 1.0f) c.s = 1.0f;
+    else if (c.s < 0.0f) c.s = 0.0f;
+    if (c.v > 255.0f) c.v = 255.0f;
+    else if (c.v < 0.0f) c.v = 0.0f;
+    const Rgb out = HsvToRgb(c.h, c.s, c.v);
+    d[i] = out.r;
+    d[i + 1] = out.g;
+    d[i + 2] = out.b;
+  }
+}
+
+void CountChannels(int32_t source, uint32_t histogram[3][256]) {
+  std::fill(&histogram[0][0], &histogram[0][0] + 3 * 256, 0u);
+  const uint8_t* s = texGen.layers[source];
+  const size_t n = TexLayerBytes();
+  for (size_t i = 0; i < n; i += 3) {
+    ++histogram[0][s[i]];
+    ++histogram[1][s[i + 1]];
+    ++histogram[2][s[i + 2]];
+  }
+}
+
+// Cumulative histogram from `start`, each step `count` x k, rounded ties to even.
+void FillEqualised(const uint32_t count[256], float start, float k, uint8_t table[256]) {
+  float acc = start;
+  for (int i = 0; i < 256; ++i) {
+    acc = static_cast<float>(acc + count[i] * static_cast<double>(k));
+    table[i] = static_cast<uint8_t>(TexTrunc(std::nearbyint(static_cast<double>(acc))));
+  }
+}
+
+double PixelCount() { return static_cast<double>(texGen.width) * texGen.height; }
+
+}  // namespace
+
+void scaleLayerRGB(int32_t source, int32_t dest, float r, float g, float b) {
+  ChannelTables table;
+  const float factor[3] = {r, g, b};
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < 256; ++i)
+      table[c][i] = ClampByte(static_cast<double>(static_cast<float>(i * static_cast<double>(factor[c]))));
+  MapChannels(source, dest, table);
+}
+
+void scaleLayerHSV(int32_t source, int32_t dest, float h, float s, float v) {
+  MapHsv(source, dest, [=](Hsv& c) {
+    c.h = static_cast<float>(static_cast<double>(c.h) * h);
+    c.s = static_cast<float>(static_cast<double>(c.s) * s);
+    c.v = static_cast<float>(static_cast<double>(c.v) * v);
+  });
+}
+
+void adjustLayerRGB(int32_t source, int32_t dest, int32_t r, int32_t g, int32_t b) {
+  ChannelTables table;
+  const int32_t offset[3] = {r, g, b};
+  // 32-bit pixel arithmetic: a sum past the int32 range wraps, as the format's integers do.
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < 256; ++i)
+      table[c][i] = ClampByte(static_cast<int32_t>(static_cast<uint32_t>(i) + static_cast<uint32_t>(offset[c])));
+  MapChannels(source, dest, table);
+}
+
+void adjustLayerHSV(int32_t source, int32_t dest, float h, float s, float v) {
+  MapHsv(source, dest, [=](Hsv& c) {
+    c.h = static_cast<float>(static_cast<double>(c.h) + h);
+    c.s = static_cast<float>(static_cast<double>(c.s) + s);
+    c.v = static_cast<float>(static_cast<double>(c.v) + v);
+  });
+}
+
+void sineLayerRGB(int32_t source, int32_t dest, float r, float g, float b) {
+  ChannelTables table;
+  const float frequency[3] = {r, g, b};
+  for (int c = 0; c < 3; ++c) {
+    const float f = static_cast<float>(static_cast<double>(frequency[c]) * kTexPi);
+    for (int i = 0; i < 256; ++i)
+      table[c][i] = static_cast<uint8_t>(TexTrunc((std::sin(i * static_cast<double>(f)) + 1.0) * 127.5));
+  }
+  MapChannels(source, dest, table);
+}
+
+void equalizeRGB(int32_t source, int32_t dest) {
+  uint32_t histogram[3][256];
+  CountChannels(source, histogram);
+  const float k = static_cast<float>(255.0 / PixelCount());
+  ChannelTables table;
+  for (int c = 0; c < 3; ++c) FillEqualised(histogram[c], 0.0f, k, table[c]);
+  MapChannels(source, dest, table);
+}
+
+void stretchRGB(int32_t source, int32_t dest) {
+  uint32_t histogram[3][256];
+  CountChannels(source, histogram);
+  ChannelTables table;
+  for (int c = 0; c < 3; ++c) {
+    int lo = 0, hi = 255;
+    while (lo < 255 && histogram[c][lo] == 0) ++lo;
+    while (hi > 0 && histogram[c][hi] == 0) --hi;
+    const float k = static_cast<float>((hi - lo) / PixelCount());
+    FillEqualised(histogram[c], static_cast<float>(lo), k, table[c]);
+  }
+  MapChannels(source, dest, table);
+}

@@ -1,0 +1,186 @@
+// Colour operations: RGB and HSV scaling and offsets, the sine curve and the
+// two histogram maps.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "ops.h"
+#include "texgen.h"
+
+namespace {
+
+using ColourOp = void (*)(int32_t source, int32_t dest);
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+struct Pixel {
+  uint8_t r, g, b;
+  bool operator==(const Pixel&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Pixel& p) {
+  return out << "(" << int{p.r} << ", " << int{p.g} << ", " << int{p.b} << ")";
+}
+
+void FillPixel(int layer, Pixel p) {
+  uint8_t* bytes = texGen.layers[layer];
+  for (size_t i = 0; i < TexLayerBytes(); i += 3) {
+    bytes[i] = p.r;
+    bytes[i + 1] = p.g;
+    bytes[i + 2] = p.b;
+  }
+}
+
+Pixel PixelAt(int layer, size_t index) {
+  const uint8_t* p = texGen.layers[layer] + index * 3;
+  return {p[0], p[1], p[2]};
+}
+
+std::vector<uint8_t> LayerBytes(int layer) {
+  return {texGen.layers[layer], texGen.layers[layer] + TexLayerBytes()};
+}
+
+// Byte i holds (i x 3 + 1) mod 256 (every value in every channel of a
+// 16 x 16 layer, in a different order per channel).
+void FillMixed(int layer) {
+  for (size_t i = 0; i < TexLayerBytes(); ++i) texGen.layers[layer][i] = static_cast<uint8_t>(i * 3 + 1);
+}
+
+class ColourTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitLayers(16, 16); }
+  void TearDown() override { FreeLayers(); }
+};
+
+struct PixelCase {
+  const char* what;
+  ColourOp op;
+  Pixel in, expected;
+};
+
+TEST_F(ColourTest, PerPixelResults) {
+  const PixelCase cases[] = {
+      {"scale RGB 1, 1, 1 copies", [](int s, int d) { scaleLayerRGB(s, d, 1, 1, 1); },
+       {12, 200, 255}, {12, 200, 255}},
+      {"scale RGB 2: 128 reaches 255", [](int s, int d) { scaleLayerRGB(s, d, 2, 2, 2); },
+       {128, 127, 0}, {255, 254, 0}},
+      {"scale RGB: the product is single (10 x 0.7f is 7)",
+       [](int s, int d) { scaleLayerRGB(s, d, 0.7f, 1, 1); }, {10, 5, 5}, {7, 5, 5}},
+      {"scale RGB: negative and NaN give 0", [](int s, int d) { scaleLayerRGB(s, d, -1, kNaN, 0.5f); },
+       {100, 100, 255}, {0, 0, 127}},
+      {"adjust RGB -300, 0, 300", [](int s, int d) { adjustLayerRGB(s, d, -300, 0, 300); },
+       {50, 60, 70}, {0, 60, 255}},
+      {"adjust RGB: 32-bit sums wrap",
+       [](int s, int d) { adjustLayerRGB(s, d, INT32_MAX, INT32_MAX, INT32_MIN); }, {1, 0, 0}, {0, 255, 0}},
+      {"sine at frequency 0 is 127", [](int s, int d) { sineLayerRGB(s, d, 0, 0, 0); },
+       {0, 100, 255}, {127, 127, 127}},
+      {"sine at 0.5: the single pi puts byte 1 just past the crest",
+       [](int s, int d) { sineLayerRGB(s, d, 0.5f, 0.5f, 0.5f); }, {1, 0, 3}, {254, 127, 0}},
+      {"sine: NaN frequency gives 0", [](int s, int d) { sineLayerRGB(s, d, kNaN, 0, 0); },
+       {9, 9, 9}, {0, 127, 127}},
+      {"HSV: red + 120 is green", [](int s, int d) { adjustLayerHSV(s, d, 120, 0, 0); },
+       {255, 0, 0}, {0, 255, 0}},
+      {"HSV: red + 240 is blue", [](int s, int d) { adjustLayerHSV(s, d, 240, 0, 0); },
+       {255, 0, 0}, {0, 0, 255}},
+      {"HSV: hue -120 wraps to 240", [](int s, int d) { adjustLayerHSV(s, d, -120, 0, 0); },
+       {255, 0, 0}, {0, 0, 255}},
+      {"HSV: blue is 240, half of it green", [](int s, int d) { scaleLayerHSV(s, d, 0.5f, 1, 1); },
+       {0, 0, 255}, {0, 255, 0}},
+      {"HSV: cyan is 180", [](int s, int d) { adjustLayerHSV(s, d, -180, 0, 0); },
+       {0, 255, 255}, {255, 0, 0}},
+      {"HSV: saturation 0 gives grey at the maximum", [](int s, int d) { scaleLayerHSV(s, d, 1, 0, 1); },
+       {10, 200, 30}, {200, 200, 200}},
+      {"HSV: grey hue -1 wraps to 359 when saturated",
+       [](int s, int d) { adjustLayerHSV(s, d, 0, 0.5f, 0); }, {200, 200, 200}, {200, 100, 101}},
+      {"HSV: unit factors truncate the round trip", [](int s, int d) { scaleLayerHSV(s, d, 1, 1, 1); },
+       {255, 0, 1}, {255, 0, 0}},
+      {"HSV: 4 + (gc - rc) / delta is rounded once, to single",
+       [](int s, int d) { scaleLayerHSV(s, d, 1, 1, 1); }, {0, 63, 254}, {0, 62, 254}},
+      {"HSV: unit factors keep this one", [](int s, int d) { scaleLayerHSV(s, d, 1, 1, 1); },
+       {37, 150, 91}, {37, 150, 91}},
+      {"HSV: value offset", [](int s, int d) { adjustLayerHSV(s, d, 0, 0, -50); },
+       {10, 200, 30}, {7, 150, 22}},
+      {"HSV: all three offsets", [](int s, int d) { adjustLayerHSV(s, d, 7.3f, 0.1f, -3.6f); },
+       {200, 120, 40}, {196, 129, 19}},
+      {"HSV: all three factors", [](int s, int d) { scaleLayerHSV(s, d, 1.37f, 0.8f, 1.1f); },
+       {200, 120, 40}, {220, 175, 79}},
+      {"HSV: the sector constant is a double, not a single",
+       [](int s, int d) { adjustLayerHSV(s, d, 26.588233947753906f, 0, 0); }, {255, 0, 0}, {255, 112, 0}},
+      {"HSV: a tiny negative hue rounds up to 360 and wraps to red",
+       [](int s, int d) { adjustLayerHSV(s, d, -1e-6f, 0, 0); }, {255, 0, 0}, {255, 0, 0}},
+      {"HSV: large hue wraps", [](int s, int d) { adjustLayerHSV(s, d, 3600120, 0, 0); },
+       {255, 0, 0}, {0, 255, 0}},
+      {"HSV: a hue of 1.2e32 wraps to its remainder 312", [](int s, int d) { scaleLayerHSV(s, d, 1e30f, 1, 1); },
+       {0, 255, 0}, {255, 0, 203}},
+      {"HSV: infinite hue is grey", [](int s, int d) { scaleLayerHSV(s, d, kInf, 1, 1); },
+       {0, 255, 0}, {255, 255, 255}},
+      {"HSV: NaN saturation stores 0 where it is used", [](int s, int d) { adjustLayerHSV(s, d, 0, kNaN, 0); },
+       {10, 200, 30}, {0, 200, 0}},
+  };
+  for (const PixelCase& c : cases) {
+    FillPixel(0, c.in);
+    c.op(0, 1);
+    EXPECT_EQ(PixelAt(1, 0), c.expected) << c.what;
+    EXPECT_EQ(PixelAt(1, 255), c.expected) << c.what;
+  }
+}
+
+TEST_F(ColourTest, Equalise) {
+  // Each channel 0 in the first half of the pixels, 255 in the second.
+  std::memset(texGen.layers[0], 0, TexLayerBytes() / 2);
+  std::memset(texGen.layers[0] + TexLayerBytes() / 2, 255, TexLayerBytes() / 2);
+  equalizeRGB(0, 1);
+  EXPECT_EQ(PixelAt(1, 0), (Pixel{128, 128, 128})) << "round(127.5) is 128";
+  EXPECT_EQ(PixelAt(1, 255), (Pixel{255, 255, 255}));
+
+  FillMixed(0);
+  equalizeRGB(0, 1);
+  // Uniform: value i maps to round((i + 1) x 255 / 256).
+  EXPECT_EQ(PixelAt(1, 0), (Pixel{2, 5, 8})) << "from (1, 4, 7)";
+  EXPECT_EQ(PixelAt(1, 28), (Pixel{253, 1, 4})) << "from (253, 0, 3)";
+  stretchRGB(0, 2);
+  EXPECT_EQ(LayerBytes(2), LayerBytes(1)) << "a channel spanning 0 to 255 stretches as it equalises";
+}
+
+TEST_F(ColourTest, StretchWithinTheOccupiedRange) {
+  FillPixel(0, {50, 7, 255});
+  stretchRGB(0, 1);
+  EXPECT_EQ(LayerBytes(1), LayerBytes(0)) << "a constant layer";
+
+  FillPixel(0, {50, 0, 200});
+  for (size_t p = 128; p < 256; ++p) std::memcpy(texGen.layers[0] + p * 3, "\x64\x01\xc8", 3);
+  stretchRGB(0, 1);
+  // Red: 50 and 100 in halves; 50 maps to 50 + 128 x 50 / 256. Green: 0 and 1
+  // in halves; 0 maps to round(0.5), which is 0.
+  EXPECT_EQ(PixelAt(1, 0), (Pixel{75, 0, 200}));
+  EXPECT_EQ(PixelAt(1, 200), (Pixel{100, 1, 200}));
+}
+
+TEST_F(ColourTest, SourceMayBeTheDestinationAndNoOtherLayerChanges) {
+  const ColourOp ops[] = {
+      [](int s, int d) { scaleLayerRGB(s, d, 1.5f, 0.5f, -2); },
+      [](int s, int d) { scaleLayerHSV(s, d, 1.5f, 0.5f, 2); },
+      [](int s, int d) { adjustLayerRGB(s, d, 40, -40, 0); },
+      [](int s, int d) { adjustLayerHSV(s, d, 90, 0.25f, -10); },
+      [](int s, int d) { sineLayerRGB(s, d, 0.01f, 1.5f, -3); },
+      equalizeRGB,
+      stretchRGB,
+  };
+  for (ColourOp op : ops) {
+    FillMixed(0);
+    FillPixel(5, {9, 8, 7});
+    op(0, 1);
+    const std::vector<uint8_t> expected = LayerBytes(1);
+    for (size_t p = 0; p < 256; ++p) EXPECT_EQ(PixelAt(5, p), (Pixel{9, 8, 7}));
+    op(0, 0);
+    EXPECT_EQ(LayerBytes(0), expected) << "in place";
+    FillMixed(5);
+    op(5, 5);
+    EXPECT_EQ(LayerBytes(5), expected) << "in place on the scratch layer";
+  }
+}
+
+}  // namespace
