@@ -54,13 +54,20 @@ bool ParseBoolSlot(std::string_view s, float& slot) {
   return true;
 }
 
-// The right (or bottom) corner whose double distance from `origin` is `extent`.
+// The right (or bottom) corner whose double distance from `origin` is `extent`:
+// the nearest single, a neighbour of it, a signed zero, or (from an infinite
+// origin, where every finite corner gives the same extent) zero.
 float CornerFromExtent(float origin, double extent) {
   const float guess = static_cast<float>(origin + extent);
-  float candidate = guess;
-  for (int i = 0; i < 2; ++i) candidate = std::nextafter(candidate, -INFINITY);
-  for (int i = 0; i < 5; ++i, candidate = std::nextafter(candidate, INFINITY))
-    if (static_cast<double>(candidate) - origin == extent) return candidate;
+  float candidates[7] = {guess, 0.0f, -0.0f};
+  candidates[3] = std::nextafter(guess, -INFINITY);
+  candidates[4] = std::nextafter(candidates[3], -INFINITY);
+  candidates[5] = std::nextafter(guess, INFINITY);
+  candidates[6] = std::nextafter(candidates[5], INFINITY);
+  for (float candidate : candidates) {
+    const double d = static_cast<double>(candidate) - origin;  // -0 and 0 print differently
+    if (d == extent && std::signbit(d) == std::signbit(extent)) return candidate;
+  }
   return guess;
 }
 

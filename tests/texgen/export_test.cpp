@@ -85,6 +85,14 @@ TEST(ExportOperation, MandelBrotExtentsAreExactDoubleDifferences) {
   ASSERT_TRUE(c.ok) << c.error;
   for (int i = 1; i < 5; ++i)
     EXPECT_EQ(c.stacks[0].params[0].slot[i], (std::array<float, 5>{0, 0.1f, 0.2f, 0.3f, 0.7f}[i]));
+
+  // Zero extents keep their sign through the text; denormal corners survive.
+  for (const char* text : {"mandelBrot(0,9.1e-44,-9.10844001811131e-44,0,0,16);",
+                           "mandelBrot(0,0,-0,-0,0,16);", "mandelBrot(0,1,nan,inf,-inf,16);"}) {
+    const Compiled back = Compile(std::string("stack 0\n") + text);
+    ASSERT_TRUE(back.ok) << back.error;
+    EXPECT_EQ(ExportOperation(7, back.stacks[0].params[0]), text);
+  }
 }
 
 TEST(ExportOperation, EverySingleReadsBackBitForBit) {

@@ -1,0 +1,28 @@
+// Feeds arbitrary bytes to LoadTex as a program at 32 x 32 (small only so that
+// each run is fast), then checks that a program the checks accept survives its
+// text: export, compile and export again give the same text.
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "export.h"
+#include "texgen.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  uint32_t pixels[32 * 32];
+  uint32_t* out = pixels;
+  std::string error;
+  texGen.texSeed = 0;
+  LoadTexMemory(&out, data, size, 32, 32, false, error);
+
+  auto stacks = std::make_unique<OpStack[]>(kTexStackCount);
+  auto again = std::make_unique<OpStack[]>(kTexStackCount);
+  std::string text, textAgain;
+  if (!ParseTexProgram(data, size, stacks.get(), error) || !ValidateProgram(stacks.get(), error) ||
+      !ExportProgram(stacks.get(), text, error))
+    return 0;
+  if (!CompileProgram(text, again.get(), error) || !ExportProgram(again.get(), textAgain, error) ||
+      textAgain != text)
+    std::abort();
+  return 0;
+}
