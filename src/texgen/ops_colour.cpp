@@ -9,10 +9,12 @@
 // Where a channel's result depends on that byte alone, a 256-entry table per
 // channel holds the exact results and one pass maps the layer through it.
 // Hues are wrapped by their exact remainder, which is what stepping by 360 in
-// single precision gives for every hue below 2^27 (above it stepping never
-// ends); a hue that is NaN or infinite leaves the pixel grey at its value.
+// single precision gives for every hue below 2^27 (above it stepping is
+// inexact and slow, and from 2^33 on it never ends); a hue that is NaN or
+// infinite leaves the pixel grey at its value.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ops.h"
 #include "texgen.h"
@@ -67,12 +69,19 @@ Hsv RgbToHsv(int32_t r, int32_t g, int32_t b) {
   return out;
 }
 
+// Truncation of a channel that is NaN or in [0, 255] (s in [0, 1] keeps every
+// one of v, p, q, t within v), inline for the per-pixel loop; NaN gives 0.
+uint8_t TruncChannel(float c) {
+  return c >= 0.0f && c < 256.0f ? static_cast<uint8_t>(static_cast<int32_t>(c)) : 0;
+}
+
 // Returns the three channels truncated to bytes.
 Rgb HsvToRgb(float h, float s, float v) {
-  const uint8_t grey = static_cast<uint8_t>(TexTrunc(v));
-  if (!std::isfinite(h)) return {grey, grey, grey};
+  if (!std::isfinite(h) || s == 0.0f) {
+    const uint8_t grey = TruncChannel(v);
+    return {grey, grey, grey};
+  }
   h = WrapHue(h);
-  if (s == 0.0f) return {grey, grey, grey};
   h = static_cast<float>(static_cast<double>(h) * 0.016666667);
   const int32_t i = static_cast<int32_t>(h);  // 0 to 5: no single below 360 reaches 6
   const double f = static_cast<float>(static_cast<double>(h) - i);
@@ -88,28 +97,39 @@ Rgb HsvToRgb(float h, float s, float v) {
     case 4: r = t, g = p, b = v; break;
     default: r = v, g = p, b = q; break;
   }
-  return {static_cast<uint8_t>(TexTrunc(r)), static_cast<uint8_t>(TexTrunc(g)),
-          static_cast<uint8_t>(TexTrunc(b))};
+  return {TruncChannel(r), TruncChannel(g), TruncChannel(b)};
 }
 
 // Converts each pixel to HSV, lets `change` alter it, limits s and v and
-// converts back.
+// converts back. The result is a function of the colour alone, and generated
+// pictures repeat colours a lot (a grey one has at most 256), so results are
+// kept in a small direct-mapped cache keyed by the colour.
 template <class Change>
 void MapHsv(int32_t source, int32_t dest, Change change) {
+  constexpr int kCacheBits = 12;
+  struct Entry {
+    uint32_t colour;  // 0x00RRGGBB + 1; 0 is empty
+    Rgb result;
+  };
+  std::vector<Entry> cache(size_t{1} << kCacheBits);
   const uint8_t* s = texGen.layers[source];
   uint8_t* d = texGen.layers[dest];
   const size_t n = TexLayerBytes();
   for (size_t i = 0; i < n; i += 3) {
-    Hsv c = RgbToHsv(s[i], s[i + 1], s[i + 2]);
-    change(c);
-    if (c.s > 1.0f) c.s = 1.0f;
-    else if (c.s < 0.0f) c.s = 0.0f;
-    if (c.v > 255.0f) c.v = 255.0f;
-    else if (c.v < 0.0f) c.v = 0.0f;
-    const Rgb out = HsvToRgb(c.h, c.s, c.v);
-    d[i] = out.r;
-    d[i + 1] = out.g;
-    d[i + 2] = out.b;
+    const uint32_t colour = (uint32_t{s[i]} << 16 | uint32_t{s[i + 1]} << 8 | s[i + 2]) + 1;
+    Entry& entry = cache[(colour * 2654435761u) >> (32 - kCacheBits)];
+    if (entry.colour != colour) {
+      Hsv c = RgbToHsv(s[i], s[i + 1], s[i + 2]);
+      change(c);
+      if (c.s > 1.0f) c.s = 1.0f;
+      else if (c.s < 0.0f) c.s = 0.0f;
+      if (c.v > 255.0f) c.v = 255.0f;
+      else if (c.v < 0.0f) c.v = 0.0f;
+      entry = {colour, HsvToRgb(c.h, c.s, c.v)};
+    }
+    d[i] = entry.result.r;
+    d[i + 1] = entry.result.g;
+    d[i + 2] = entry.result.b;
   }
 }
 
