@@ -4,6 +4,7 @@
 #include "hwl.h"
 
 #include <istream>
+#include <memory>
 
 // Number of planes a bitsPerPixel value stores (0: not an image).
 inline int HwlPlaneCount(int bitsPerPixel) {
@@ -30,7 +31,23 @@ HwlStatus CheckHwlHeader(const HwlHeader& header);
 // Reads the 36 header bytes (zeroing the header when the stream is shorter).
 HwlStatus ReadHeaderFrom(std::istream& in, HwlHeader* header);
 
-// Reads everything after a checked header: the scale tables, then each
-// plane's blocks, decoded into planes[p] (resized to W x H).
-HwlStatus ReadHwlBody(std::istream& in, const HwlHeader& header,
-                      std::vector<int32_t> planes[3], BandScales scales[3]);
+// Reads the scale tables that follow the header (one per stored plane).
+HwlStatus ReadHwlTables(std::istream& in, const HwlHeader& header, BandScales scales[3]);
+
+// One plane's blocks as stored, cut to what decoding can use, with zeroed
+// padding after each so the decoder may read a few bytes ahead.
+constexpr int kRawPadding = 8;
+struct RawPlane {
+  std::unique_ptr<uint8_t[]> symbols;  // four 2-bit symbols per byte
+  std::unique_ptr<uint8_t[]> values;   // bytes (8 bits) or an LSB-first bit stream
+  uint64_t symbolCount, valueCount;
+  int bits;
+};
+
+// Reads plane p's symbol and value blocks; bytes beyond the usable counts are
+// skipped. kTruncated when the stream ends inside them.
+HwlStatus ReadRawPlane(std::istream& in, const HwlHeader& header, int p, RawPlane* raw);
+
+// Rebuilds the n coefficients of a plane, exactly as DecodePlane does from
+// the unpacked symbols and values.
+void DecodeRawPlane(const RawPlane& raw, uint64_t n, int32_t* plane);

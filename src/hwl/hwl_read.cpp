@@ -40,51 +40,6 @@ bool ReadScales(std::istream& in, int levels, BandScales* scales) {
   return true;
 }
 
-// Reads one plane's symbol and value blocks and decodes them. Every
-// coefficient takes at least one symbol and at most two, and at most one
-// value, so only the first 2N symbols and N values can ever be used.
-HwlStatus ReadPlane(std::istream& in, uint32_t symbolCount, uint32_t valueCount, int bits,
-                    int width, int height, int32_t* plane) {
-  uint64_t n = uint64_t(width) * height;
-  uint64_t keepS = std::min<uint64_t>(symbolCount, 2 * n);
-  uint64_t keepV = std::min<uint64_t>(valueCount, n);
-  uint64_t symbolBytes = (uint64_t{symbolCount} + 3) / 4, keepSBytes = (keepS + 3) / 4;
-  uint64_t valueBytes = (uint64_t{valueCount} * bits + 7) / 8, keepVBytes = (keepV * bits + 7) / 8;
-
-  std::unique_ptr<uint8_t[]> packed(new uint8_t[std::max(keepSBytes, keepVBytes) + 1]);
-  std::unique_ptr<uint8_t[]> symbols(new uint8_t[keepS + 4]);
-  std::unique_ptr<uint8_t[]> values(new uint8_t[keepV + 1]);
-
-  if (!ReadExactly(in, packed.get(), keepSBytes) ||
-      !SkipExactly(in, symbolBytes - keepSBytes))
-    return HwlStatus::kTruncated;
-  for (uint64_t i = 0; i < keepSBytes; ++i) {
-    uint8_t b = packed[i];
-    symbols[4 * i] = b & 3;
-    symbols[4 * i + 1] = (b >> 2) & 3;
-    symbols[4 * i + 2] = (b >> 4) & 3;
-    symbols[4 * i + 3] = b >> 6;
-  }
-
-  if (!ReadExactly(in, packed.get(), keepVBytes) || !SkipExactly(in, valueBytes - keepVBytes))
-    return HwlStatus::kTruncated;
-  if (bits == 8) {
-    memcpy(values.get(), packed.get(), keepV);
-  } else {
-    // A 16-bit window holds any value of up to 8 bits wherever it starts.
-    packed[keepVBytes] = 0;
-    uint32_t mask = (1u << bits) - 1;
-    uint64_t p = 0;
-    for (uint64_t k = 0; k < keepV; ++k, p += bits) {
-      uint32_t window = packed[p >> 3] | uint32_t{packed[(p >> 3) + 1]} << 8;
-      values[k] = static_cast<uint8_t>((window >> (p & 7)) & mask);
-    }
-  }
-  DecodePlane(plane, symbols.get(), static_cast<uint32_t>(keepS), values.get(),
-              static_cast<uint32_t>(keepV), width, height, bits);
-  return HwlStatus::kOk;
-}
-
 }  // namespace
 
 const char* HwlStatusText(HwlStatus status) {
@@ -151,24 +106,33 @@ HwlStatus ReadHeaderFrom(std::istream& in, HwlHeader* header) {
   return whole ? HwlStatus::kOk : HwlStatus::kTruncated;
 }
 
-HwlStatus ReadHwlBody(std::istream& in, const HwlHeader& header, std::vector<int32_t> planes[3],
-                      BandScales scales[3]) {
-  int count = HwlPlaneCount(header.bitsPerPixel);
-  BandScales read[3];
-  for (int p = 0; p < count; ++p)
-    if (!ReadScales(in, header.levels, &read[p])) return HwlStatus::kTruncated;
-  std::vector<int32_t> decoded[3];
-  for (int p = 0; p < count; ++p) {
-    decoded[p].resize(size_t{header.width} * header.height);
-    HwlStatus status = ReadPlane(in, header.symbolCount[p], header.valueCount[p],
-                                 header.valueBits[p], header.width, header.height,
-                                 decoded[p].data());
-    if (status != HwlStatus::kOk) return status;
-  }
-  for (int p = 0; p < count; ++p) {
-    planes[p] = std::move(decoded[p]);
-    scales[p] = read[p];
-  }
+HwlStatus ReadHwlTables(std::istream& in, const HwlHeader& header, BandScales scales[3]) {
+  for (int p = 0; p < HwlPlaneCount(header.bitsPerPixel); ++p)
+    if (!ReadScales(in, header.levels, &scales[p])) return HwlStatus::kTruncated;
+  return HwlStatus::kOk;
+}
+
+// Every coefficient takes at least one symbol and at most two, and at most
+// one value, so only the first 2N symbols and N values can ever be used.
+HwlStatus ReadRawPlane(std::istream& in, const HwlHeader& header, int p, RawPlane* raw) {
+  const uint64_t n = uint64_t{header.width} * header.height;
+  const int bits = header.valueBits[p];
+  const uint64_t symbolBytes = (uint64_t{header.symbolCount[p]} + 3) / 4;
+  const uint64_t valueBytes = (uint64_t{header.valueCount[p]} * bits + 7) / 8;
+  raw->symbolCount = std::min<uint64_t>(header.symbolCount[p], 2 * n);
+  raw->valueCount = std::min<uint64_t>(header.valueCount[p], n);
+  raw->bits = bits;
+  const uint64_t keepSymbolBytes = (raw->symbolCount + 3) / 4;
+  const uint64_t keepValueBytes = (raw->valueCount * bits + 7) / 8;
+  raw->symbols.reset(new uint8_t[keepSymbolBytes + kRawPadding]);
+  raw->values.reset(new uint8_t[keepValueBytes + kRawPadding]);
+  memset(raw->symbols.get() + keepSymbolBytes, 0, kRawPadding);
+  memset(raw->values.get() + keepValueBytes, 0, kRawPadding);
+  if (!ReadExactly(in, raw->symbols.get(), keepSymbolBytes) ||
+      !SkipExactly(in, symbolBytes - keepSymbolBytes) ||
+      !ReadExactly(in, raw->values.get(), keepValueBytes) ||
+      !SkipExactly(in, valueBytes - keepValueBytes))
+    return HwlStatus::kTruncated;
   return HwlStatus::kOk;
 }
 
@@ -186,7 +150,24 @@ HwlStatus ReadHwlStream(std::istream& in, std::vector<int32_t> planes[3], BandSc
   HwlStatus status = ReadHeaderFrom(in, &header);
   if (status == HwlStatus::kOk) status = CheckHwlHeader(header);
   if (status != HwlStatus::kOk) return status;
-  return ReadHwlBody(in, header, planes, scales);
+  // Nothing of the caller's changes unless the whole body reads.
+  const int count = HwlPlaneCount(header.bitsPerPixel);
+  BandScales tables[3];
+  status = ReadHwlTables(in, header, tables);
+  if (status != HwlStatus::kOk) return status;
+  std::vector<int32_t> read[3];
+  for (int p = 0; p < count; ++p) {
+    RawPlane raw;
+    status = ReadRawPlane(in, header, p, &raw);
+    if (status != HwlStatus::kOk) return status;
+    read[p].resize(size_t{header.width} * header.height);
+    DecodeRawPlane(raw, read[p].size(), read[p].data());
+  }
+  for (int p = 0; p < count; ++p) {
+    planes[p] = std::move(read[p]);
+    scales[p] = tables[p];
+  }
+  return HwlStatus::kOk;
 }
 
 HwlStatus ReadHwlPlanes(const char* fileName, std::vector<int32_t> planes[3],
@@ -194,31 +175,4 @@ HwlStatus ReadHwlPlanes(const char* fileName, std::vector<int32_t> planes[3],
   std::ifstream in(fileName, std::ios::binary);
   if (!in) return HwlStatus::kCannotOpen;
   return ReadHwlStream(in, planes, scales);
-}
-
-void DecodePlane(int32_t* plane, const uint8_t* symbols, uint32_t symbolCount,
-                 const uint8_t* values, uint32_t valueCount, int width, int height,
-                 int valueBits) {
-  const uint64_t n = uint64_t(width) * height;
-  uint64_t i = 0;
-  uint32_t j = 0, k = 0;
-  while (i < n && j < symbolCount) {
-    uint8_t symbol = symbols[j];
-    if (symbol == 0) {
-      plane[i] = 0;
-    } else if (symbol >= 2) {
-      if (k == valueCount) break;
-      plane[i] = symbol == 2 ? values[k] : -int32_t{values[k]};
-      ++k;
-    } else {
-      if (k == valueCount || j + 1 == symbolCount) break;
-      uint64_t run = (uint64_t{symbols[++j]} << valueBits) + values[k++] + 1;
-      uint64_t end = std::min(i + run, n);
-      std::fill(plane + i, plane + end, 0);
-      i = end - 1;
-    }
-    ++j;
-    ++i;
-  }
-  if (i < n) std::fill(plane + i, plane + n, 0);
 }
