@@ -44,12 +44,12 @@ std::vector<uint8_t> Bytes(int layer) {
 
 uint64_t Fnv(int layer) {
   uint64_t h = 0xcbf29ce484222325u;
-  for (uint8_t b : Bytes(layer)) h = (h ^ b) * 0x100000001b3u;
+  for (size_t i = 0; i < TexLayerBytes(); ++i) h = (h ^ texGen.layers[layer][i]) * 0x100000001b3u;
   return h;
 }
 
-// The 32 x 32 pattern the makeTilable expectations were computed from.
-uint8_t Pattern32(int x, int y, int c) { return static_cast<uint8_t>(x * 29 + y * 47 + x * y * 3 + c * 85); }
+// The layer texgen_model.py computes from.
+uint8_t Pattern256(int x, int y, int c) { return static_cast<uint8_t>(x * 29 + y * 47 + x * y * 3 + c * 85); }
 
 TEST(FilterOps, PixelWiseBytes) {
   struct Case {
@@ -228,29 +228,40 @@ TEST(FilterOps, MotionBlurRadiusOneIsOneTwoOne) {
 }
 
 TEST(FilterOps, MakeTilable) {
-  // Expected layers from an independent model of the single-precision steps;
-  // the destination starts black, so the untouched disc shows in the hash.
-  struct Case {
-    int32_t border;
-    uint64_t fnv;
-  } cases[] = {{0, 0x9feb5ba7a0e729bau}, {4, 0x9c94ac366ddce56fu}};
-  Layers layers(32, 32);
-  for (const Case& k : cases) {
-    Fill(0, Pattern32);
-    Fill(1, Zero);
-    makeTilable(0, 1, k.border);
-    EXPECT_EQ(Fnv(1), k.fnv) << "border " << k.border;
-    // Border 0: no room for a ramp, every corner pixel is its four-way average.
-    if (k.border == 0) {
-      const int sum = Pattern32(1, 2, 0) + Pattern32(30, 2, 0) + Pattern32(1, 29, 0) + Pattern32(30, 29, 0);
-      EXPECT_EQ(At(1, 1, 2, 0), sum / 4);
-      EXPECT_EQ(At(1, 16, 16, 0), 0);
-    }
-  }
+  Layers layers(256, 256);
+  // Hash from texgen_model.py (single-precision weights); the destination
+  // starts black, so the untouched disc shows in it.
+  Fill(0, Pattern256);
+  Fill(1, Zero);
+  makeTilable(0, 1, 20);
+  EXPECT_EQ(Fnv(1), 0x5560550ed8af71dbu);
+  EXPECT_EQ(At(1, 128, 128, 0), 0);
+  // Border 0 leaves no room for a ramp: outside the disc every pixel is the
+  // plain average of its four mirror images.
+  makeTilable(0, 1, 0);
+  const int mirrors = Pattern256(1, 2, 0) + Pattern256(254, 2, 0) + Pattern256(1, 253, 0) + Pattern256(254, 253, 0);
+  EXPECT_EQ(At(1, 1, 2, 0), mirrors / 4);
   // With the source as destination the disc keeps the source.
-  Fill(0, Pattern32);
-  makeTilable(0, 0, 4);
-  EXPECT_EQ(At(0, 16, 16, 1), Pattern32(16, 16, 1));
+  makeTilable(0, 0, 20);
+  EXPECT_EQ(At(0, 128, 128, 1), Pattern256(128, 128, 1));
+  EXPECT_EQ(At(0, 131, 126, 2), Pattern256(131, 126, 2));
+}
+
+TEST(FilterOps, MakeTilableRampLosesOneOnAConstant) {
+  // 0.333333 is short of a third: where the ramp applies a constant layer
+  // comes out one lower; inside the disc and beyond t = 0.75 it stays.
+  Layers layers(32, 32);
+  for (uint8_t v : {90, 255}) {
+    std::memset(texGen.layers[0], v, TexLayerBytes());
+    makeTilable(0, 0, 20);
+    int lower = 0, same = 0, other = 0;
+    for (uint8_t b : Bytes(0)) ++(b == v ? same : b == v - 1 ? lower : other);
+    EXPECT_EQ(other, 0) << int{v};
+    EXPECT_EQ(lower, 3 * 738) << int{v};
+    EXPECT_EQ(same, 3 * 286) << int{v};
+    EXPECT_EQ(At(0, 16, 16, 0), v);  // disc
+    EXPECT_EQ(At(0, 0, 0, 0), v);    // four-way average
+  }
 }
 
 TEST(FilterOps, ScratchLayerWhenLayersAlias) {

@@ -1,0 +1,311 @@
+// Distortion operations: the sampled remappings against layers computed by
+// an independent model of their single-precision steps, the integer moves
+// with extreme arguments, the order of noiseDistort's draws, the mirror
+// steps of kaleidLayer, the gradient bytes of sculptureLayer, and what layer
+// 5 holds when layers alias.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "ops.h"
+#include "texgen.h"
+
+namespace {
+
+using Pattern = uint8_t (*)(int x, int y, int c);
+
+struct Layers {
+  Layers(int w, int h) { InitLayers(w, h); }
+  ~Layers() { FreeLayers(); }
+};
+
+uint8_t& At(int layer, int x, int y, int c) { return TexPixel(layer, x, y)[c]; }
+
+void Fill(int layer, Pattern f) {
+  for (int y = 0; y < texGen.height; ++y)
+    for (int x = 0; x < texGen.width; ++x)
+      for (int c = 0; c < 3; ++c) At(layer, x, y, c) = f(x, y, c);
+}
+
+void FillNoise(int layer, uint32_t seed) {
+  for (size_t i = 0; i < TexLayerBytes(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    texGen.layers[layer][i] = static_cast<uint8_t>(seed >> 24);
+  }
+}
+
+std::vector<uint8_t> Bytes(int layer) {
+  return {texGen.layers[layer], texGen.layers[layer] + TexLayerBytes()};
+}
+
+uint64_t Fnv(int layer) {
+  uint64_t h = 0xcbf29ce484222325u;
+  for (size_t i = 0; i < TexLayerBytes(); ++i) h = (h ^ texGen.layers[layer][i]) * 0x100000001b3u;
+  return h;
+}
+
+// The layers texgen_model.py computes from.
+uint8_t Pattern256(int x, int y, int c) { return static_cast<uint8_t>(x * 29 + y * 47 + x * y * 3 + c * 85); }
+uint8_t Map256(int x, int y, int c) { return static_cast<uint8_t>(x * 7 + y * 3 + c * 50); }
+// Every pixel of a layer up to 16 x 16 different, so a result names its source pixel.
+uint8_t Unique(int x, int y, int c) { return static_cast<uint8_t>(c == 0 ? x : c == 1 ? y : x * 16 + y); }
+
+TEST(DistortOps, SampledRemappings) {
+  // Hashes of 256 x 256 results from texgen_model.py, an independent model of
+  // every single-precision rounding; at this size each rounding step changes
+  // some bytes when it is left out.
+  struct Case {
+    const char* what;
+    void (*run)();
+    uint64_t fnv;
+  } cases[] = {
+      {"sineDistort", [] { sineDistort(0, 1, 0.3f, 300.0f, 0.45f, -250.0f); }, 0xf1c659704fbb1ae4u},
+      {"twirlLayer", [] { twirlLayer(0, 1, -7.5f, 0.25f); }, 0x8cfefeebdc2715b7u},
+      {"tunnelDistort", [] { tunnelDistort(0, 1, 300.0f); }, 0x81aeee16731a3582u},
+      {"logPolLayer", [] { logPolLayer(0, 1); }, 0xbbeb8d056c2b8d70u},
+      {"mapDistort", [] { mapDistort(0, 2, 1, 0.3717f, -0.1913f); }, 0xc4dc3650b0df1d5cu},
+  };
+  Layers layers(256, 256);
+  Fill(0, Pattern256);
+  Fill(2, Map256);
+  for (const Case& k : cases) {
+    k.run();
+    EXPECT_EQ(Fnv(1), k.fnv) << k.what;
+  }
+  tunnelDistort(0, 1, 10.0f);
+  for (int y = 0; y < 256; ++y) EXPECT_EQ(std::memcmp(TexPixel(1, 128, y), TexPixel(1, 127, y), 3), 0) << y;
+}
+
+TEST(DistortOps, NeutralArgumentsCopy) {
+  struct Case {
+    const char* what;
+    void (*run)();
+    int source;  // 0: noise, 3: black
+  } cases[] = {
+      {"sineDistort, amplitudes 0", [] { sineDistort(0, 1, 0.7f, 0.0f, 1.3f, 0.0f); }, 0},
+      {"twirlLayer, strength 0", [] { twirlLayer(0, 1, 0.0f, 1.0f); }, 0},
+      {"mapDistort, black map", [] { mapDistort(0, 3, 1, 5.5f, -2.25f); }, 0},
+      {"mapDistort, factors 0", [] { mapDistort(0, 2, 1, 0.0f, 0.0f); }, 0},
+      {"moveDistort (0, 0)", [] { moveDistort(0, 1, 0, 0); }, 0},
+      {"moveDistort (width, height)", [] { moveDistort(0, 1, 16, 8); }, 0},
+      {"moveDistort (INT_MIN, -height)", [] { moveDistort(0, 1, INT_MIN, -8); }, 0},
+      {"erodeLayer of a constant", [] { erodeLayer(3, 1); }, 3},
+      {"dilateLayer of a constant", [] { dilateLayer(3, 1); }, 3},
+  };
+  Layers layers(16, 8);
+  FillNoise(0, 3);
+  Fill(2, Map256);
+  for (const Case& k : cases) {
+    std::memset(texGen.layers[1], 0x55, TexLayerBytes());
+    k.run();
+    EXPECT_EQ(Bytes(1), Bytes(k.source)) << k.what;
+  }
+}
+
+TEST(DistortOps, IntegerMoves) {
+  struct Case {
+    const char* what;
+    void (*run)();
+    int dx, dy;  // result (x, y) = source (x + dx, y + dy), wrapped
+  } cases[] = {
+      {"moveDistort (1, 0)", [] { moveDistort(0, 1, 1, 0); }, 1, 0},
+      {"moveDistort (-3, 5)", [] { moveDistort(0, 1, -3, 5); }, -3, 5},
+      {"moveDistort (INT_MAX, INT_MIN + 1)", [] { moveDistort(0, 1, INT_MAX, INT_MIN + 1); }, -1, 1},
+      {"mapDistort by whole pixels", [] { mapDistort(0, 2, 1, 0.5f, 1.5f); }, 1, 3},
+  };
+  Layers layers(16, 16);
+  Fill(0, Unique);
+  Fill(2, [](int, int, int c) -> uint8_t { return c == 1 ? 2 : 1; });  // largest byte 2
+  for (const Case& k : cases) {
+    k.run();
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+        ASSERT_EQ(std::memcmp(TexPixel(1, x, y), TexPixel(0, (x + k.dx) & 15, (y + k.dy) & 15), 3), 0)
+            << k.what << " at " << x << "," << y;
+  }
+}
+
+TEST(DistortOps, TileLayerHalvesAndRepeats) {
+  Layers layers(8, 8);
+  Fill(0, [](int x, int y, int) -> uint8_t { return (x + y) % 2 ? 255 : 0; });
+  tileLayer(0, 0);
+  EXPECT_EQ(Bytes(0), std::vector<uint8_t>(TexLayerBytes(), 127));
+  // A column ramp of 10 x: pixel pairs (20x, 20x + 10) average to 20x + 5.
+  Fill(0, [](int x, int, int) -> uint8_t { return static_cast<uint8_t>(10 * x); });
+  tileLayer(0, 1);
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(At(1, x, 5, 2), 20 * (x % 4) + 5) << x;
+}
+
+TEST(DistortOps, NoiseDistortDrawsRowsOuterXThenY) {
+  struct Case {
+    int32_t amount;
+    uint32_t shift;
+  } cases[] = {{16, 0}, {12, 4}, {0, 16}, {17, 31}, {-100, 20}, {INT_MIN, 16}};
+  Layers layers(16, 8);
+  Fill(0, Unique);
+  for (const Case& k : cases) {
+    noiseDistort(0, 1, -12345, k.amount);
+    uint32_t seed = static_cast<uint32_t>(-12345);
+    auto offset = [&] {
+      seed *= 22695477u;
+      return ((seed >> 16) - 32767u) >> k.shift;
+    };
+    for (uint32_t y = 0; y < 8; ++y)
+      for (uint32_t x = 0; x < 16; ++x) {
+        const uint32_t ox = offset(), oy = offset();
+        ASSERT_EQ(std::memcmp(TexPixel(1, x, y), TexPixel(0, (x + ox) & 15, (y + oy) & 7), 3), 0)
+            << "amount " << k.amount << " at " << x << "," << y;
+      }
+    EXPECT_EQ(texGen.texSeed, seed) << "amount " << k.amount;
+  }
+  // Amount 0 moves by -1 or 0 only.
+  noiseDistort(0, 1, 77, 0);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const int sx = At(1, x, y, 0), sy = At(1, x, y, 1);
+      EXPECT_TRUE(sx == x || sx == ((x - 1) & 15)) << x << "," << y;
+      EXPECT_TRUE(sy == y || sy == ((y - 1) & 7)) << x << "," << y;
+    }
+}
+
+TEST(DistortOps, KaleidMirrorsOneQuadrant) {
+  Layers layers(16, 8);
+  for (int quadrant = 1; quadrant <= 4; ++quadrant) {
+    Fill(0, Unique);
+    std::memset(texGen.layers[1], 0x55, TexLayerBytes());
+    kaleidLayer(0, 1, quadrant);
+    const bool right = quadrant == 2 || quadrant == 3, bottom = quadrant >= 3;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const int sx = (x >= 8) == right ? x : 15 - x;
+        const int sy = (y >= 4) == bottom ? y : 7 - y;
+        ASSERT_EQ(std::memcmp(TexPixel(1, x, y), TexPixel(0, sx, sy), 3), 0)
+            << "quadrant " << quadrant << " at " << x << "," << y;
+      }
+    kaleidLayer(0, 0, quadrant);
+    EXPECT_EQ(Bytes(0), Bytes(1)) << "in place, quadrant " << quadrant;
+  }
+  for (int quadrant : {0, 5, -1, INT_MIN}) {
+    std::memset(texGen.layers[1], 0x55, TexLayerBytes());
+    kaleidLayer(0, 1, quadrant);
+    EXPECT_EQ(Bytes(1), std::vector<uint8_t>(TexLayerBytes(), 0x55)) << quadrant;
+  }
+}
+
+TEST(DistortOps, TwirlKeepsTheCorners) {
+  Layers layers(32, 32);
+  Fill(0, Pattern256);
+  twirlLayer(0, 1, 50.0f, 1.0f);
+  for (int corner : {0, 31})
+    for (int y : {0, 31}) EXPECT_EQ(std::memcmp(TexPixel(1, corner, y), TexPixel(0, corner, y), 3), 0);
+  EXPECT_NE(std::memcmp(TexPixel(1, 20, 17), TexPixel(0, 20, 17), 3), 0);
+}
+
+TEST(DistortOps, SculptureEncodesGradientDirection) {
+  // Ramps 100 + a x + b y give gx = -8a (left minus right), gy = -8b (top minus bottom).
+  struct Case {
+    int a, b;
+    uint8_t expected;
+  } cases[] = {
+      {0, 0, 128},  {0, 3, 64},   {0, -3, 196}, {3, 0, 0},    {-3, 0, 127},  {3, 3, 31},
+      {-3, -3, 159}, {-3, 3, 95}, {3, -3, 225}, {1, 2, 44},   {-1, 2, 82},   {2, -1, 238},
+  };
+  Layers layers(16, 16);
+  for (const Case& k : cases) {
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+        for (int c = 0; c < 3; ++c) At(0, x, y, c) = static_cast<uint8_t>(100 + k.a * x + k.b * y);
+    sculptureLayer(0, 1);
+    for (int y = 1; y < 15; ++y)
+      for (int x = 1; x < 15; ++x)
+        ASSERT_EQ(At(1, x, y, 1), k.expected) << "a " << k.a << " b " << k.b << " at " << x << "," << y;
+  }
+}
+
+TEST(DistortOps, ErodeShrinksAndDilateGrows) {
+  Layers layers(16, 16);
+  auto square = [](int x, int y, int grow) { return x >= 5 - grow && x <= 10 + grow && y >= 5 - grow && y <= 10 + grow; };
+  Fill(0, [](int x, int y, int) -> uint8_t { return x >= 5 && x <= 10 && y >= 5 && y <= 10 ? 255 : 0; });
+  erodeLayer(0, 1);
+  dilateLayer(0, 2);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      EXPECT_EQ(At(1, x, y, 2), square(x, y, -1) ? 255 : 0) << x << "," << y;
+      EXPECT_EQ(At(2, x, y, 2), square(x, y, 1) ? 255 : 0) << x << "," << y;
+    }
+}
+
+TEST(DistortOps, ScratchLayerWhenLayersAlias) {
+  enum Scratch { kUntouched, kSource, kResult };  // what layer 5 holds afterwards
+  struct Case {
+    const char* what;
+    void (*run)(int32_t, int32_t);
+    Scratch scratch;
+  } cases[] = {
+      {"sineDistort", [](int32_t s, int32_t d) { sineDistort(s, d, 0.5f, 3.0f, 0.25f, -2.0f); }, kSource},
+      {"twirlLayer", [](int32_t s, int32_t d) { twirlLayer(s, d, 4.0f, 0.5f); }, kSource},
+      {"tunnelDistort", [](int32_t s, int32_t d) { tunnelDistort(s, d, 6.0f); }, kSource},
+      {"sculptureLayer", sculptureLayer, kSource},
+      {"erodeLayer", erodeLayer, kSource},
+      {"dilateLayer", dilateLayer, kSource},
+      {"mapDistort", [](int32_t s, int32_t d) { mapDistort(s, 2, d, 0.1f, -0.05f); }, kResult},
+      {"tileLayer", tileLayer, kResult},
+      {"noiseDistort", [](int32_t s, int32_t d) { noiseDistort(s, d, 9, 3); }, kResult},
+      {"moveDistort", [](int32_t s, int32_t d) { moveDistort(s, d, 3, -5); }, kResult},
+      {"logPolLayer", logPolLayer, kResult},
+      {"kaleidLayer", [](int32_t s, int32_t d) { kaleidLayer(s, d, 3); }, kUntouched},
+  };
+  Layers layers(16, 8);
+  FillNoise(3, 21);
+  FillNoise(2, 22);
+  const std::vector<uint8_t> source = Bytes(3);
+  auto reset = [&](uint32_t scratch) {
+    for (int layer : {0, 1}) std::memcpy(texGen.layers[layer], source.data(), source.size());
+    FillNoise(5, scratch);
+  };
+  for (const Case& k : cases) {
+    reset(1);
+    const std::vector<uint8_t> garbage = Bytes(5);
+    k.run(0, 1);
+    const std::vector<uint8_t> result = Bytes(1);
+    EXPECT_NE(result, source) << k.what;
+    EXPECT_EQ(Bytes(5), k.scratch == kUntouched ? garbage : k.scratch == kSource ? source : result) << k.what;
+
+    reset(2);
+    k.run(0, 0);
+    EXPECT_EQ(Bytes(0), result) << k.what << " in place";
+
+    reset(3);
+    k.run(0, 5);
+    EXPECT_EQ(Bytes(5), result) << k.what << " into layer 5";
+
+    reset(4);
+    std::memcpy(texGen.layers[5], source.data(), source.size());
+    k.run(5, 1);
+    EXPECT_EQ(Bytes(1), result) << k.what << " from layer 5";
+
+    reset(5);
+    std::memcpy(texGen.layers[5], source.data(), source.size());
+    k.run(5, 5);
+    EXPECT_EQ(Bytes(5), result) << k.what << " layer 5 onto itself";
+  }
+  // The map may be layer 5, the source or the destination.
+  reset(6);
+  mapDistort(0, 2, 1, 0.1f, -0.05f);
+  const std::vector<uint8_t> mapped = Bytes(1);
+  std::memcpy(texGen.layers[5], texGen.layers[2], TexLayerBytes());
+  reset(7);
+  std::memcpy(texGen.layers[5], texGen.layers[2], TexLayerBytes());
+  mapDistort(0, 5, 1, 0.1f, -0.05f);
+  EXPECT_EQ(Bytes(1), mapped) << "map in layer 5";
+  EXPECT_EQ(Bytes(5), mapped) << "map in layer 5";
+  reset(8);
+  std::memcpy(texGen.layers[1], texGen.layers[2], TexLayerBytes());
+  mapDistort(0, 1, 1, 0.1f, -0.05f);
+  EXPECT_EQ(Bytes(1), mapped) << "map as destination";
+}
+
+}  // namespace
