@@ -1,0 +1,130 @@
+// Times every TexGen operation at 256 x 256 and whole programs. MP/s is
+// megapixels a second; x_memcpy is the time of one run over the time of a
+// memcpy of one layer (196608 bytes), measured in the same process. Both use
+// the thread's CPU time, which other processes on a busy machine disturb least.
+//   bench_texgen [--benchmark_filter=REGEX]
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "texgen.h"
+
+namespace {
+
+constexpr int kSize = 256;
+constexpr double kPixels = kSize * kSize;
+double memcpySeconds = 0;  // one layer, best of several batches
+
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// Runs `body` as the benchmark loop and reports the two counters.
+template <typename Body>
+void Timed(benchmark::State& state, Body body) {
+  const double start = ThreadSeconds();
+  for (auto _ : state) {
+    body();
+    benchmark::ClobberMemory();
+  }
+  const double perRun = (ThreadSeconds() - start) / static_cast<double>(state.iterations());
+  state.counters["MP/s"] = kPixels / 1e6 / perRun;
+  state.counters["x_memcpy"] = perRun / memcpySeconds;
+}
+
+struct BenchOp {
+  int32_t opcode;
+  std::vector<float> slots;
+};
+
+// Source 0, destination 1 (map 2), so the input stays the same from run to run.
+const BenchOp kOps[] = {
+    {0, {0, 16, 3, 256, 1}}, {1, {0, 0.05f, 0.08f, 256}}, {2, {0, 32, 3, 256, 160, 5, 1}},
+    {3, {0, 1}}, {4, {0, 10, 20, 30}}, {5, {0, 16, 16, 255, 255, 255, 0, 0, 0}},
+    {6, {0, 5, 8, 1}}, {7, {0, -2, -1.5f, 1, 1.5f}}, {8, {0, 5, 30}},
+    {10, {0, 2, 1, 0.6f, 0.5f}}, {11, {0, 2, 1, 0.6f, 0.5f}}, {12, {0, 2, 1, 0.3f, 0.2f}},
+    {13, {0, 2, 1, 0.6f, 0.5f}}, {14, {0, 2, 1, 0.6f, 0.5f}}, {15, {0, 2, 1, 0.6f, 0.5f}},
+    {16, {0, 2, 1, 0.6f, 0.5f}}, {17, {0, 2, 1, 0.6f, 0.5f}},
+    {20, {0, 1, 1.2f, 0.9f, 0.7f}}, {21, {0, 1, 1.1f, 0.5f, 1}}, {22, {0, 1, -20, 10, 30}},
+    {23, {0, 1, 40, 0.2f, -10}}, {24, {0, 1, 0.5f, 0.7f, 0.9f}}, {25, {0, 1}}, {26, {0, 1}},
+    {30, {0, 1}}, {31, {0, 1}}, {32, {0, 1, 3}}, {33, {0, 1}}, {34, {0, 1}}, {35, {0, 1}},
+    {36, {0, 1}}, {37, {0, 1, 3}}, {38, {0, 1, 16}}, {39, {0, 1}},
+    {40, {0, 1, 0.1f, 4, 0.07f, 3}}, {41, {0, 1, 2.5f, 0.6f}}, {42, {0, 2, 1, 0.05f, 0.03f}},
+    {43, {0, 1}}, {44, {0, 1, 77, 4}}, {45, {0, 1, 16, 8}}, {46, {0, 1, 2}}, {47, {0, 1, 20}},
+    {48, {0, 1}}, {49, {0, 1}}, {50, {0, 1}}, {51, {0, 1}},
+};
+
+void FillInputs() {
+  std::string error;
+  OpParams p = {};
+  for (int layer = 0; layer < kTexLayerCount; ++layer) {
+    const float slots[] = {static_cast<float>(layer), 8, static_cast<float>(layer + 1), 256, 1};
+    std::copy(std::begin(slots), std::end(slots), p.slot);
+    RunOperation(0, p, error);
+  }
+}
+
+void Operation(benchmark::State& state, const BenchOp& op) {
+  InitLayers(kSize, kSize);
+  FillInputs();
+  OpParams p = {};
+  std::copy(op.slots.begin(), op.slots.end(), p.slot);
+  std::string error;
+  Timed(state, [&] { RunOperation(op.opcode, p, error); });
+  FreeLayers();
+}
+
+void Memcpy(benchmark::State& state) {
+  std::vector<uint8_t> a(kPixels * 3, 1), b(kPixels * 3);
+  Timed(state, [&] { std::memcpy(b.data(), a.data(), a.size()); });
+}
+
+void Program(benchmark::State& state, const std::string& path) {
+  std::vector<uint32_t> pixels(kSize * kSize);
+  uint32_t* out = pixels.data();
+  std::string error;
+  if (!LoadTex(&out, path.c_str(), kSize, kSize, false, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  Timed(state, [&] { LoadTex(&out, path.c_str(), kSize, kSize, false, error); });
+}
+
+double MeasureMemcpy() {
+  std::vector<uint8_t> a(kPixels * 3, 1), b(kPixels * 3);
+  double best = 1e9;
+  for (int batch = 0; batch < 20; ++batch) {
+    const double start = ThreadSeconds();
+    for (int i = 0; i < 200; ++i) {
+      std::memcpy(b.data(), a.data(), a.size());
+      benchmark::ClobberMemory();
+    }
+    best = std::min(best, (ThreadSeconds() - start) / 200);
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  memcpySeconds = MeasureMemcpy();
+  benchmark::RegisterBenchmark("memcpy_layer", Memcpy);
+  for (const BenchOp& op : kOps)
+    benchmark::RegisterBenchmark(FindTexOp(op.opcode)->name, Operation, op);
+  const std::string root = KESTREL_SOURCE_DIR;
+  benchmark::RegisterBenchmark("program/every_operation", Program,
+                               root + "/fuzz/texgen/corpus/every_operation.tex")
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("program/bw_one", Program, root + "/data/bw_one.tex")
+      ->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
