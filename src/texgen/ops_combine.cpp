@@ -8,8 +8,10 @@
 //
 // Layer arguments must be 0 to 5 (the dispatcher refuses others). Factors may
 // be anything: NaN or infinite products give 0 where a byte is truncated and
-// lose every comparison, and randCombineLayers' work is bounded whatever its
-// factors (see ScatterRuns).
+// lose every comparison, and randCombineLayers runs at most about two cycles of
+// its random positions whatever its factors (see CutToCycles): 0.2 s at
+// 256 x 256, though tens of seconds at 4096 x 4096, where even a factor of 1
+// scatters 100 million pixels.
 #include <algorithm>
 #include <bit>
 #include <cmath>
