@@ -15,6 +15,7 @@
 
 #include <SDL.h>
 #include <mpg123.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
@@ -31,7 +32,7 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kFrameBytes = 4;  // 16-bit stereo
 constexpr Uint16 kDeviceFrames = 1024;
-constexpr size_t kMaxTrackBytes = 64u << 20;
+constexpr size_t kMaxTrackBytes = 16u << 20;  // the show's track is under 6 MB
 
 constexpr int32_t kFileNotFound = 9;
 constexpr int32_t kUnknownFormat = 10;
@@ -125,16 +126,27 @@ void OpenDevice() {
 int32_t LoadTrack(const char* fileName) {
   FILE* file = std::fopen(fileName, "rb");
   if (!file) return errno == ENOENT || errno == ENOTDIR ? kFileNotFound : kErrorLoading;
+  struct stat info;
+  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
+    if (static_cast<uint64_t>(info.st_size) > kMaxTrackBytes) {
+      std::fclose(file);
+      return kNoMemory;
+    }
+    music.track.reserve(static_cast<size_t>(info.st_size));
+  }
+  // Not every file knows its size (a pipe, a device): read on up to the limit.
   int32_t code = 0;
-  unsigned char chunk[1 << 16];
+  const size_t chunk = 1 << 16;
   for (;;) {
-    size_t n = std::fread(chunk, 1, sizeof chunk, file);
-    if (n > kMaxTrackBytes - music.track.size()) {
+    size_t used = music.track.size();
+    if (used > kMaxTrackBytes) {
       code = kNoMemory;
       break;
     }
-    music.track.insert(music.track.end(), chunk, chunk + n);
-    if (n < sizeof chunk) {
+    music.track.resize(used + chunk);
+    size_t n = std::fread(music.track.data() + used, 1, chunk, file);
+    music.track.resize(used + n);
+    if (n < chunk) {
       if (std::ferror(file)) code = kErrorLoading;
       break;
     }

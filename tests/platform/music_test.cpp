@@ -120,6 +120,8 @@ class MusicFiles : public testing::Test {
     WriteFile("notes.mp3", "These are not the sounds you are looking for.\n");
     WriteFile("empty.mp3", "");
     fs::create_directories(dir / "folder.mp3");
+    WriteFile("huge.mp3", "");
+    fs::resize_file(dir / "huge.mp3", (16u << 20) + 1);
     // The music plays to SDL's null device, which consumes it in real time.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
@@ -174,13 +176,41 @@ TEST_F(MusicFiles, OpenCodes) {
   const Case cases[] = {
       {"tone.mp3", 0},       {"mono22.mp3", 0},  {"stereo48.mp3", 0},
       {"missing.mp3", 9},    {"notes.mp3", 10},  {"empty.mp3", 10},
-      {"folder.mp3", 11},    {"missing/x.mp3", 9},
+      {"folder.mp3", 11},    {"missing/x.mp3", 9},   {"huge.mp3", 12},
+      {"/dev/zero", 12},  // endless: read up to the limit, no further
   };
   for (bool musicOn : {false, true}) {
     for (const Case& c : cases) {
-      EXPECT_EQ(PlayMusic(Path(c.file).c_str(), musicOn), c.code) << c.file << " music " << musicOn;
+      std::string path = c.file[0] == '/' ? c.file : Path(c.file);
+      EXPECT_EQ(PlayMusic(path.c_str(), musicOn), c.code) << c.file << " music " << musicOn;
       StopMusic();
     }
+  }
+}
+
+// StartMusic's failures end the process through the report, error.txt in the
+// current folder.
+TEST_F(MusicFiles, StartMusicReports) {
+  struct Case {
+    const char* file;
+    const char* message;
+  };
+  for (const Case& c : {Case{"missing.mp3", "File not found"}, Case{"notes.mp3", "Unknown file format"}}) {
+    SCOPED_TRACE(c.file);
+    fs::remove(dir / "error.txt");
+    std::string track = Path(c.file);
+    EXPECT_EXIT(
+        {
+          if (chdir(dir.c_str()) == 0) StartMusic(track.c_str(), false);
+        },
+        testing::ExitedWithCode(1), "");
+    FILE* file = std::fopen((dir / "error.txt").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    char text[512] = {};
+    std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    EXPECT_EQ(std::string(text), std::string("Sorry, but the following module had something to say:\r\n\r\nFMOD\r\n") +
+                                     c.message + "\r\n");
   }
 }
 
