@@ -1,5 +1,6 @@
 #include "window.h"
 
+#include "gl.h"
 #include "gl_load.h"
 #include "report.h"
 
@@ -59,6 +60,9 @@ bool OpenWindow(const char* title, int32_t width, int32_t height, int32_t colorD
   if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
   SDL_DisableScreenSaver();
 
+  const char* driver = SDL_GetCurrentVideoDriver();
+  emkWindow.offscreen = driver && SDL_strcmp(driver, "offscreen") == 0;
+
   emkWindow.hglrc = SDL_GL_CreateContext(emkWindow.hwnd);
   if (!emkWindow.hglrc) ReportFatal(kModule, "Could not initialise emkWindow!");
   SDL_GL_MakeCurrent(emkWindow.hwnd, emkWindow.hglrc);
@@ -78,7 +82,8 @@ void CloseWindow() {
   emkWindow.hwnd = nullptr;
 }
 
-void SetVerticalSync(bool on) { SDL_GL_SetSwapInterval(on ? 1 : 0); }
+// Offscreen there is no display to wait for.
+void SetVerticalSync(bool on) { SDL_GL_SetSwapInterval(on && !emkWindow.offscreen ? 1 : 0); }
 
 void WindowProc(const SDL_Event& event) {
   switch (event.type) {
@@ -102,5 +107,9 @@ void PumpOneMessage() {
 }
 
 void SwapWindowBuffers() {
-  if (emkWindow.hwnd) SDL_GL_SwapWindow(emkWindow.hwnd);
+  if (!emkWindow.hwnd) return;
+  SDL_GL_SwapWindow(emkWindow.hwnd);
+  // Presenting to a screen waits for the frame; an offscreen surface does
+  // not, and unfinished frames would pile up in the rasteriser.
+  if (emkWindow.offscreen) gl.glFinish();
 }

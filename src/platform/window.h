@@ -19,6 +19,7 @@ struct emkWindowState {
   int32_t colorDepth;     // 16 or 32
   bool fullscreen;        // also tells the error report to restore the desktop
   bool running;           // true from creation until Escape or the close box
+  bool offscreen;         // SDL's offscreen driver: no display to present to
 };
 
 extern emkWindowState emkWindow;

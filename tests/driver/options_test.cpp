@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "options.h"
+
+namespace {
+
+Options Parse(std::vector<const char*> args, bool* ok, std::string* error) {
+  args.insert(args.begin(), "kestrel");
+  Options options;
+  *ok = ParseOptions(static_cast<int>(args.size()), args.data(), &options, error);
+  return options;
+}
+
+TEST(Options, NoOptionsKeepTheShowAsDesigned) {
+  bool ok;
+  std::string error;
+  Options options = Parse({}, &ok, &error);
+  ASSERT_TRUE(ok);
+  ShowSettings settings = kDefaultShowSettings;
+  ApplyOptions(options, &settings);
+  EXPECT_FALSE(options.noDialog);
+  EXPECT_EQ(settings.width, 640);
+  EXPECT_EQ(settings.height, 480);
+  EXPECT_EQ(settings.colorDepth, 32);
+  EXPECT_TRUE(settings.fullscreen);
+  EXPECT_TRUE(settings.musicOn);
+}
+
+TEST(Options, SettingsAndHeadlessImplications) {
+  bool ok;
+  std::string error;
+  Options options = Parse({"--size", "1920x1080", "--depth", "16", "--seed", "4294967295",
+                           "--start", "1000", "--screenshot", "5000,1000,5000", "--out", "shots"},
+                          &ok, &error);
+  ASSERT_TRUE(ok) << error;
+  ShowSettings settings = kDefaultShowSettings;
+  ApplyOptions(options, &settings);
+  EXPECT_EQ(settings.width, 1920);
+  EXPECT_EQ(settings.height, 1080);
+  EXPECT_EQ(settings.colorDepth, 16);
+  EXPECT_FALSE(settings.fullscreen);  // --screenshot implies --window --mute --no-dialog
+  EXPECT_FALSE(settings.musicOn);
+  EXPECT_TRUE(options.noDialog);
+  EXPECT_EQ(options.seed, 4294967295u);
+  EXPECT_EQ(options.start, 1000);
+  EXPECT_EQ(options.screenshots, (std::vector<int32_t>{1000, 5000}));
+  EXPECT_EQ(options.outDir, "shots");
+}
+
+TEST(Options, UsageErrors) {
+  const std::vector<std::vector<const char*>> bad = {
+      {"--frobnicate"},
+      {"--size"},
+      {"--size", "640"},
+      {"--size", "0x480"},
+      {"--size", "640x-480"},
+      {"--size", "16385x100"},
+      {"--size", "640x480x2"},
+      {"--size", "640 x480"},
+      {"--depth", "24"},
+      {"--seed", "-1"},
+      {"--seed", "4294967296"},
+      {"--seed", "12ab"},
+      {"--start", "145901"},
+      {"--start", "-5"},
+      {"--screenshot", "100"},
+      {"--out", "dir"},
+      {"--screenshot", "100,", "--out", "dir"},
+      {"--screenshot", "145401", "--out", "dir"},
+      {"--screenshot", "100", "--out", "dir", "--start", "200"},
+      {"--screenshot", "100", "--out", "dir", "--bench"},
+  };
+  for (const auto& args : bad) {
+    bool ok;
+    std::string error;
+    Parse(args, &ok, &error);
+    EXPECT_FALSE(ok) << args[0] << (args.size() > 1 ? std::string(" ") + args[1] : "");
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+}
+
+}  // namespace

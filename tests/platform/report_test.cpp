@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include "report.h"
+#include "window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each case runs in a folder of its own, as the show runs in its data folder.
+class ReportTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("kestrel_report_" + std::to_string(getpid()) + "_" +
+                                           testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    previous_ = fs::current_path();
+    fs::current_path(folder_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(folder_);
+  }
+  static std::string ReadAll(const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::path folder_, previous_;
+};
+
+TEST_F(ReportTest, WritesFourCrLfLinesAndExitsWithOne) {
+  std::ofstream("error.txt") << "an older, longer report that must not survive in part\n";
+  EXPECT_EXIT(ReportFatal("emkTexture", "Could not load Texture"), testing::ExitedWithCode(1), "");
+  EXPECT_EQ(ReadAll("error.txt"),
+            "Sorry, but the following module had something to say:\r\n\r\n"
+            "emkTexture\r\nCould not load Texture\r\n");
+}
+
+TEST_F(ReportTest, UnwritableReportFileStillEndsTheProcess) {
+  fs::create_directory("error.txt");  // cannot be opened as a file, even by root
+  EXPECT_EXIT(ReportFatal("FMOD", "File not found"), testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(fs::is_directory("error.txt"));
+}
+
+void ThrowOutOfRange() { throw std::runtime_error("out of range"); }
+
+// Nothing catches it: the exception leaves a noexcept function.
+void Unhandled() noexcept {
+  InstallRuntimeErrorHandlers();
+  ThrowOutOfRange();
+}
+
+struct FaultCase {
+  const char* name;
+  void (*fault)();
+  int code;
+  const char* line;  // what stderr must show
+};
+
+const FaultCase kFaults[] = {
+    {"missing file", [] { RuntimeError(2, "data/logo1.hwl: cannot open"); }, 2,
+     "^Runtime error 2 at 0x[0-9A-F]+: data/logo1.hwl: cannot open\n$"},
+    {"unhandled exception", Unhandled, 217, "^Runtime error 217 at 0x[0-9A-F]+: out of range\n$"},
+    {"access violation",
+     [] {
+       InstallRuntimeErrorHandlers();
+       raise(SIGSEGV);
+     },
+     216, "^Runtime error 216 at 0x[0-9A-F]+: access violation\n$"},
+    {"abort",
+     [] {
+       InstallRuntimeErrorHandlers();
+       abort();
+     },
+     217, "^Runtime error 217 at 0x[0-9A-F]+: abort\n$"},
+};
+
+TEST_F(ReportTest, RuntimeErrorsPrintOneLineAndWriteNoReport) {
+  for (const FaultCase& c : kFaults) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(c.fault(), testing::ExitedWithCode(c.code), c.line);
+    EXPECT_FALSE(fs::exists("error.txt"));
+  }
+}
+
+struct EventCase {
+  const char* name;
+  SDL_Event event;
+  bool running;  // afterwards
+};
+
+SDL_Event Key(SDL_Keycode key) {
+  SDL_Event e = {};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = key;
+  return e;
+}
+
+SDL_Event OfType(Uint32 type, Uint8 windowEvent = 0) {
+  SDL_Event e = {};
+  e.type = type;
+  e.window.event = windowEvent;
+  return e;
+}
+
+TEST(WindowProc, EscapeAndClosingStopTheShowNothingElseDoes) {
+  const EventCase cases[] = {
+      {"escape", Key(SDLK_ESCAPE), false},
+      {"other key", Key(SDLK_SPACE), true},
+      {"close box", OfType(SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE), false},
+      {"quit", OfType(SDL_QUIT), false},
+      {"expose", OfType(SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED), true},
+      {"mouse click", OfType(SDL_MOUSEBUTTONDOWN), true},
+      {"escape released", OfType(SDL_KEYUP), true},
+  };
+  for (const EventCase& c : cases) {
+    emkWindow.running = true;
+    WindowProc(c.event);
+    EXPECT_EQ(emkWindow.running, c.running) << c.name;
+  }
+}
+
+}  // namespace
