@@ -23,6 +23,24 @@ void FillLayer(int layer, uint8_t r, uint8_t g, uint8_t b) {
   }
 }
 
+// BlendRgb's weights for one position of a cell, rounded to single as it rounds them.
+struct CellWeights {
+  double w00, w10, w01, w11;
+};
+constexpr size_t kMaxWeightTable = 65536;
+
+CellWeights MakeWeights(float wx, float wy) {
+  return {static_cast<float>((1.0 - wx) * (1.0 - wy)),
+          static_cast<float>(static_cast<double>(wx) * (1.0 - wy)),
+          static_cast<float>((1.0 - wx) * static_cast<double>(wy)),
+          static_cast<float>(static_cast<double>(wx) * wy)};
+}
+
+// The weights add up to 1 within a few single roundings, so the sum stays below 256.
+uint8_t Blend(uint8_t a, uint8_t b, uint8_t c, uint8_t d, const CellWeights& w) {
+  return static_cast<uint8_t>(static_cast<int>(a * w.w00 + b * w.w10 + c * w.w01 + d * w.w11));
+}
+
 Rgb ReadPixel(int layer, uint32_t x, uint32_t y) {
   const uint8_t* p = TexPixel(layer, static_cast<int>(x), static_cast<int>(y));
   return {p[0], p[1], p[2]};
@@ -50,11 +68,20 @@ void subPlasma(int32_t layer, int32_t step, int32_t seed, int32_t amplitude, boo
   // width columns and height rows of it decide the result, so only they are drawn.
   const float inv = static_cast<float>(1.0 / step);
   const int64_t jFirst = step > w ? step - w : 0, iFirst = step > h ? step - h : 0;
-  std::vector<float> wx(static_cast<size_t>(step - jFirst)), wy(static_cast<size_t>(step - iFirst));
-  for (int64_t j = jFirst; j < step; ++j)
-    wx[j - jFirst] = CosineRamp(static_cast<float>(static_cast<double>(j) * inv));
-  for (int64_t i = iFirst; i < step; ++i)
-    wy[i - iFirst] = CosineRamp(static_cast<float>(static_cast<double>(i) * inv));
+  const size_t columns = static_cast<size_t>(step - jFirst), rows = static_cast<size_t>(step - iFirst);
+  std::vector<float> wx(columns), wy(rows);
+  for (size_t j = 0; j < columns; ++j)
+    wx[j] = CosineRamp(static_cast<float>(static_cast<double>(jFirst + static_cast<int64_t>(j)) * inv));
+  for (size_t i = 0; i < rows; ++i)
+    wy[i] = CosineRamp(static_cast<float>(static_cast<double>(iFirst + static_cast<int64_t>(i)) * inv));
+
+  // Every cell has the same weights: a table when it is small enough to reuse.
+  std::vector<CellWeights> table;
+  if (rows * columns <= kMaxWeightTable) {
+    table.resize(rows * columns);
+    for (size_t i = 0; i < rows; ++i)
+      for (size_t j = 0; j < columns; ++j) table[i * columns + j] = MakeWeights(wx[j], wy[i]);
+  }
 
   const uint32_t ustep = static_cast<uint32_t>(step);
   for (int64_t y = 0; y < h; y += step) {
@@ -63,16 +90,20 @@ void subPlasma(int32_t layer, int32_t step, int32_t seed, int32_t amplitude, boo
       const uint32_t x0 = static_cast<uint32_t>(x), x1 = (x0 + ustep) & xMask;
       const Rgb c00 = ReadPixel(layer, x0, y0), c10 = ReadPixel(layer, x1, y0);
       const Rgb c01 = ReadPixel(layer, x0, y1), c11 = ReadPixel(layer, x1, y1);
-      for (int64_t i = iFirst; i < step; ++i) {
-        const uint32_t py = (y0 + static_cast<uint32_t>(i)) & yMask;
-        const float wyi = wy[i - iFirst];
-        for (int64_t j = jFirst; j < step; ++j) {
-          const uint32_t px = (x0 + static_cast<uint32_t>(j)) & xMask;
-          const Rgb v = BlendRgb(c00, c10, c01, c11, wx[j - jFirst], wyi);
-          uint8_t* p = TexPixel(layer, static_cast<int>(px), static_cast<int>(py));
-          p[0] = v.r;
-          p[1] = v.g;
-          p[2] = v.b;
+      for (size_t i = 0; i < rows; ++i) {
+        const uint32_t py = (y0 + static_cast<uint32_t>(iFirst) + static_cast<uint32_t>(i)) & yMask;
+        uint8_t* row = TexPixel(layer, 0, static_cast<int>(py));
+        uint32_t px = (x0 + static_cast<uint32_t>(jFirst)) & xMask;
+        for (size_t j = 0; j < columns; ++j, px = (px + 1) & xMask) {
+          const CellWeights cw = table.empty() ? MakeWeights(wx[j], wy[i]) : table[i * columns + j];
+          uint8_t* p = row + px * 3;
+          p[0] = Blend(c00.r, c10.r, c01.r, c11.r, cw);
+          if (colour) {
+            p[1] = Blend(c00.g, c10.g, c01.g, c11.g, cw);
+            p[2] = Blend(c00.b, c10.b, c01.b, c11.b, cw);
+          } else {
+            p[1] = p[2] = p[0];  // every corner is grey
+          }
         }
       }
     }

@@ -115,7 +115,8 @@ TEST_F(Layers, SampleLayerWrapsAndMirrorsNegativeFractions) {
   // -0.5 truncates to 0 and weighs like +0.5: between columns 0 and 1.
   EXPECT_EQ(SampleLayer(0, -0.5, 3.0).r, SampleLayer(0, 0.5, 3.0).r);
   // Column 15 blends with column 0 across the edge.
-  EXPECT_EQ(SampleLayer(0, 15.5, 3.0).r, CosineBlend({150}, {0}, {150}, {0}, 0.5f, 0.0f).r);
+  EXPECT_EQ(SampleLayer(0, 15.5, 3.0).r,
+            CosineBlend({150, 0, 0}, {0, 0, 0}, {150, 0, 0}, {0, 0, 0}, 0.5f, 0.0f).r);
   EXPECT_EQ(SampleLayer(0, 16.0 + 4, 3.0 + 32).r, 40);
   EXPECT_EQ(SampleLayer(0, std::nan(""), 3.0).r, 0);
 }

@@ -93,8 +93,9 @@ TEST(WholeProgram, UsesEveryOperation) {
   const auto stacks = Compile(kEveryOperation);
   std::set<int32_t> used;
   for (const OpStack& s : stacks) used.insert(s.opcodes, s.opcodes + s.count);
-  for (int32_t op = 0; op < 64; ++op)
+  for (int32_t op = 0; op < 64; ++op) {
     if (FindTexOp(op) != nullptr) EXPECT_TRUE(used.count(op)) << FindTexOp(op)->name;
+  }
 }
 
 TEST(WholeProgram, RendersTheSameTwiceAndAfterATextRoundTrip) {
