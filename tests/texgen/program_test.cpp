@@ -94,7 +94,8 @@ TEST(WholeProgram, UsesEveryOperation) {
   std::set<int32_t> used;
   for (const OpStack& s : stacks) used.insert(s.opcodes, s.opcodes + s.count);
   for (int32_t op = 0; op < 64; ++op) {
-    if (FindTexOp(op) != nullptr) EXPECT_TRUE(used.count(op)) << FindTexOp(op)->name;
+    if (FindTexOp(op) == nullptr) continue;
+    EXPECT_TRUE(used.count(op)) << FindTexOp(op)->name;
   }
 }
 
