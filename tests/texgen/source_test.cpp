@@ -203,6 +203,40 @@ TEST_F(Sources, MandelBrotInsideIsRed) {
   EXPECT_EQ(outside[1], 255 - outside[0]);
 }
 
+// The escape count as written: 256 tests, no shortcut.
+int ReferenceEscape(float cr, float ci) {
+  float zr = cr, zi = ci;
+  for (int i = 0; i < 256; ++i) {
+    const float zr2 = static_cast<float>(static_cast<double>(zr) * zr);
+    const float zi2 = static_cast<float>(static_cast<double>(zi) * zi);
+    if (static_cast<double>(zr2) + zi2 > 16.0) return i;
+    zi = static_cast<float>(static_cast<double>(zr) * 2 * zi + ci);
+    zr = static_cast<float>(static_cast<double>(zr2) - zi2 + cr);
+  }
+  return 255;
+}
+
+TEST_F(Sources, MandelBrotMatchesThePlainIteration) {
+  Use(64, 64);
+  const struct { float left, top, width, height; } views[] = {
+      {-2, -1.5f, 3, 3}, {-0.76f, 0.08f, 0.02f, 0.02f}, {-0.7454f, 0.1130f, 0.0004f, 0.0004f},
+      {0.25f, -0.01f, 0.02f, 0.02f}, {-1.79f, -0.01f, 0.03f, 0.02f}, {-0.2f, -1.1f, 0.1f, 0.1f}};
+  for (const auto& v : views) {
+    mandelBrot(0, v.left, v.width, v.top, v.height, 16.0f);
+    const float stepX = static_cast<float>(static_cast<double>(v.width) / 64);
+    const float stepY = static_cast<float>(static_cast<double>(v.height) / 64);
+    float ci = v.top;
+    for (int y = 0; y < 64; ++y) {
+      float cr = v.left;
+      for (int x = 0; x < 64; ++x) {
+        ASSERT_EQ(TexPixel(0, x, y)[0], ReferenceEscape(cr, ci)) << v.left << " " << x << "," << y;
+        cr = static_cast<float>(static_cast<double>(cr) + stepX);
+      }
+      ci = static_cast<float>(static_cast<double>(ci) + stepY);
+    }
+  }
+}
+
 TEST_F(Sources, CellMachine) {
   cellMachine(0, 42, 0);
   uint32_t seed = 42;
