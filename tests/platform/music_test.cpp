@@ -237,13 +237,14 @@ TEST_F(MusicFiles, ClockRunsPastTheEnd) {
     EXPECT_EQ(said.find("plays silently") != std::string::npos, c.saysSilent) << said;
     auto begin = std::chrono::steady_clock::now();
     int32_t last = 0;
+    double slept = 0;  // measured before the read, so the clock has run at least as long
     for (int i = 0; i < 25; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      slept = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
       int32_t now = ReadDemoClock();
       ASSERT_GE(now, last);
       last = now;
     }
-    double slept = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
     StopMusic();
     // The device may lag or lead a little; the clock's rate stays near real time.
     EXPECT_GE(last, slept * (1 - 2 * kClockSlew));
@@ -261,7 +262,10 @@ TEST_F(MusicFiles, DecodedOutput) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
     ASSERT_EQ(PlayMusic(Path(name).c_str(), true), 0);
-    while (ReadDemoClock() < 600) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Until half a second has gone out (a busy machine may take longer).
+    for (int i = 0; i < 1500 && (!fs::exists(out) || fs::file_size(out) < 44100 * 4 / 2 + 8192); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     StopMusic();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 
