@@ -36,14 +36,15 @@ CellWeights MakeWeights(float wx, float wy) {
           static_cast<float>(static_cast<double>(wx) * wy)};
 }
 
-// The weights add up to 1 within a few single roundings, so the sum stays below 256.
-uint8_t Blend(uint8_t a, uint8_t b, uint8_t c, uint8_t d, const CellWeights& w) {
-  return static_cast<uint8_t>(static_cast<int>(a * w.w00 + b * w.w10 + c * w.w01 + d * w.w11));
-}
+// One channel of a cell's corners in the order 00, 10, 01, 11.
+struct CornerChannel {
+  double c[4];
+};
 
-Rgb ReadPixel(int layer, uint32_t x, uint32_t y) {
-  const uint8_t* p = TexPixel(layer, static_cast<int>(x), static_cast<int>(y));
-  return {p[0], p[1], p[2]};
+// The weights add up to 1 within a few single roundings, so the sum stays below 256.
+uint8_t Blend(const CornerChannel& v, const CellWeights& w) {
+  return static_cast<uint8_t>(
+      static_cast<int>(v.c[0] * w.w00 + v.c[1] * w.w10 + v.c[2] * w.w01 + v.c[3] * w.w11));
 }
 
 }  // namespace
@@ -88,8 +89,13 @@ void subPlasma(int32_t layer, int32_t step, int32_t seed, int32_t amplitude, boo
     const uint32_t y0 = static_cast<uint32_t>(y), y1 = (y0 + ustep) & yMask;
     for (int64_t x = 0; x < w; x += step) {
       const uint32_t x0 = static_cast<uint32_t>(x), x1 = (x0 + ustep) & xMask;
-      const Rgb c00 = ReadPixel(layer, x0, y0), c10 = ReadPixel(layer, x1, y0);
-      const Rgb c01 = ReadPixel(layer, x0, y1), c11 = ReadPixel(layer, x1, y1);
+      const uint8_t* corner[4] = {TexPixel(layer, static_cast<int>(x0), static_cast<int>(y0)),
+                                  TexPixel(layer, static_cast<int>(x1), static_cast<int>(y0)),
+                                  TexPixel(layer, static_cast<int>(x0), static_cast<int>(y1)),
+                                  TexPixel(layer, static_cast<int>(x1), static_cast<int>(y1))};
+      CornerChannel v[3];
+      for (int ch = 0; ch < 3; ++ch)
+        for (int k = 0; k < 4; ++k) v[ch].c[k] = corner[k][ch];
       for (size_t i = 0; i < rows; ++i) {
         const uint32_t py = (y0 + static_cast<uint32_t>(iFirst) + static_cast<uint32_t>(i)) & yMask;
         uint8_t* row = TexPixel(layer, 0, static_cast<int>(py));
@@ -97,10 +103,10 @@ void subPlasma(int32_t layer, int32_t step, int32_t seed, int32_t amplitude, boo
         for (size_t j = 0; j < columns; ++j, px = (px + 1) & xMask) {
           const CellWeights cw = table.empty() ? MakeWeights(wx[j], wy[i]) : table[i * columns + j];
           uint8_t* p = row + px * 3;
-          p[0] = Blend(c00.r, c10.r, c01.r, c11.r, cw);
+          p[0] = Blend(v[0], cw);
           if (colour) {
-            p[1] = Blend(c00.g, c10.g, c01.g, c11.g, cw);
-            p[2] = Blend(c00.b, c10.b, c01.b, c11.b, cw);
+            p[1] = Blend(v[1], cw);
+            p[2] = Blend(v[2], cw);
           } else {
             p[1] = p[2] = p[0];  // every corner is grey
           }
