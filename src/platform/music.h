@@ -4,7 +4,8 @@
 #include <cstdint>
 
 // Opens and starts the track; the clock reads 0 when playback starts. With
-// musicOn false the same stream is consumed by a silent output in real time.
+// musicOn false, or when no audio device opens (one line on stderr), the track
+// is still opened and checked, nothing is heard, and the clock runs the same.
 // Failures go to ReportFatal("FMOD", FmodErrorText(code)).
 void StartMusic(const char* fileName, bool musicOn);
 // StartMusic without the report: 0 when the track plays, otherwise the error
