@@ -19,7 +19,8 @@ EMBER='#ff8a38'  # glow around text and the kestrel
 #   logo1 row 2  the title: pulses in after 7 s, crosses the web large and faint
 #   logo1 row 3  pulses beside the group at the start and in the web; steady
 #                over the first glare burst
-#   logo1 row 4  credits: the spindle's caption, pulsing in the second burst
+#   logo1 row 4  credits, two lines: the spindle's caption, pulsing in the
+#                second burst
 #   logo2 row 1  steady over the light rings and the second burst
 #   logo2 row 2  crosses the first glare burst large and faint
 #   logo2 row 3  pulses over the rings and the first burst; large and faint
@@ -28,16 +29,18 @@ EMBER='#ff8a38'  # glow around text and the kestrel
 LOGO1_1="Corvane"
 LOGO1_2="Kestrel"
 LOGO1_3="a realtime show"
-LOGO1_4="code & music: windhover"
+LOGO1_4="code & music\nwindhover"
 LOGO2_1="greetings to"
 LOGO2_2="friends everywhere"
 LOGO2_3="all demosceners"
 LOGO2_4="thanks for watching"
 
-# One caption row, 512 x 128: text fitted into 464 pixels by the given height
-# (so short words share one size), 24 pixels from the left, a soft glow under it.
+# One caption row, 512 x 128: text fitted into 400 pixels by the given height
+# (so short words share one size), 24 pixels from the left, a soft glow under
+# it. The right fifth stays empty: a caption drawn at the left edge ends
+# before the one that pulses beside it begins.
 row() {
-  "$CONVERT" -background black -fill "$INK" -font "$2" -size "464x$4" -gravity West label:"$1" \
+  "$CONVERT" -background black -fill "$INK" -font "$2" -size "400x$4" -gravity West label:"$1" \
     -gravity West -splice 24x0 -background black -extent 512x128 \
     \( +clone -blur 0x7 +level-colors "black,$EMBER" \) +swap -compose screen -composite \
     "$3"
@@ -48,7 +51,7 @@ sheet() {
   row "$1" "$BOLD" "$tmp/1.ppm" 84
   row "$2" "$BOLD" "$tmp/2.ppm" 84
   row "$3" "$BOOK" "$tmp/3.ppm" 70
-  row "$4" "$BOOK" "$tmp/4.ppm" 70
+  row "$4" "$BOOK" "$tmp/4.ppm" "$6"
   "$CONVERT" "$tmp/1.ppm" "$tmp/2.ppm" "$tmp/3.ppm" "$tmp/4.ppm" -append -depth 8 "ppm:$5"
   rm -rf "$tmp"
 }
@@ -92,8 +95,8 @@ logo3() {
 
 case "${1:-}" in
   loading) loading "$2" ;;
-  logo1) sheet "$LOGO1_1" "$LOGO1_2" "$LOGO1_3" "$LOGO1_4" "$2" ;;
-  logo2) sheet "$LOGO2_1" "$LOGO2_2" "$LOGO2_3" "$LOGO2_4" "$2" ;;
+  logo1) sheet "$LOGO1_1" "$LOGO1_2" "$LOGO1_3" "$LOGO1_4" "$2" 96 ;;
+  logo2) sheet "$LOGO2_1" "$LOGO2_2" "$LOGO2_3" "$LOGO2_4" "$2" 70 ;;
   logo3) logo3 "$2" ;;
   *) echo "usage: pictures.sh loading|logo1|logo2|logo3 OUT.ppm" >&2; exit 2 ;;
 esac
