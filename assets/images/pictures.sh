@@ -56,15 +56,16 @@ sheet() {
   rm -rf "$tmp"
 }
 
-# The loading picture, 512 x 512, drawn on a 2 x 2 square with the progress
-# bar over rows 282 to 384 (bar y -0.5 to -0.1 of the square's -1 to 1): the
-# title and group above it, a faint track that the bar fills, a word below.
+# The loading picture, 512 x 512, drawn on a 2 x 2 square. The progress bar
+# spans y -0.5 to -0.1 of the square's -1 to 1 but lies 0.1 nearer the
+# camera, so on screen it covers rows 284 to 389: the title and group above
+# it, a faint track around it that the bar fills, a word below.
 loading() {
   "$CONVERT" -size 512x512 xc:black \
     -fill "$INK" -font "$BOLD" -pointsize 112 -gravity North -annotate +0+58 "Kestrel" \
     -font "$BOOK" -pointsize 34 -kerning 14 -annotate +7+206 "CORVANE" \
     \( +clone -blur 0x10 +level-colors "black,$EMBER" \) +swap -compose screen -composite \
-    -fill none -stroke '#5a5650' -strokewidth 2 -draw "rectangle 3,277 508,389" \
+    -fill none -stroke '#5a5650' -strokewidth 2 -draw "rectangle 3,279 508,394" \
     -stroke none -fill '#8a847a' -font "$BOOK" -pointsize 22 -kerning 6 -gravity North \
     -annotate +3+414 "loading" \
     -depth 8 "ppm:$1"
