@@ -15,7 +15,9 @@
 
 #include <SDL.h>
 #include <mpg123.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -102,11 +104,27 @@ void FeedAudio(void*, Uint8* stream, int len) {
   NoteAudioPosition(&music.clock, positionMs, now);
 }
 
-void OpenDevice() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "kestrel: no audio (%s); the music plays silently\n", SDL_GetError());
-    return;
-  }
+// Sound libraries (ALSA without a card, say) write their own complaints
+// straight to stderr; while the device opens they go to /dev/null, and one
+// line of ours says what matters.
+int MuteStderr() {
+  std::fflush(stderr);
+  int saved = dup(STDERR_FILENO);
+  int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+  if (null >= 0) close(null);
+  return saved;
+}
+
+void RestoreStderr(int saved) {
+  if (saved < 0) return;
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+}
+
+bool OpenDevice() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   music.audioInit = true;
   SDL_AudioSpec want{};
   want.freq = kRate;
@@ -116,12 +134,9 @@ void OpenDevice() {
   want.callback = FeedAudio;
   SDL_AudioSpec have{};
   music.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (music.device == 0) {
-    std::fprintf(stderr, "kestrel: no audio device (%s); the music plays silently\n",
-                 SDL_GetError());
-    return;
-  }
+  if (music.device == 0) return false;
   music.deviceBufferMs = have.samples * 1000.0 / kRate;
+  return true;
 }
 
 int32_t LoadTrack(const char* fileName) {
@@ -188,7 +203,12 @@ void CloseTrack() {
 }  // namespace
 
 int32_t PlayMusic(const char* fileName, bool musicOn) {
-  if (musicOn) OpenDevice();
+  if (musicOn) {
+    int saved = MuteStderr();
+    bool opened = OpenDevice();
+    RestoreStderr(saved);
+    if (!opened) std::fprintf(stderr, "kestrel: no audio device (%s); the music plays silently\n", SDL_GetError());
+  }
   int32_t code = LoadTrack(fileName);
   if (code == 0) code = OpenDecoder();
   if (code != 0) {
