@@ -4,7 +4,8 @@
 // `direction` (one batch), closed by four textured side faces (a second
 // batch). Both textures are drawn with random streaks and fading lines at
 // Create, from RandomInt. Draw sets no blending or depth state (the caller
-// does) and leaves the current colour at `colour` and texturing off.
+// does) and leaves the current colour at `colour` and texturing off. It
+// expects no vertex array enabled on entry, and leaves none.
 //
 // Limits: textureSize 1 to 16384 and at least spread + 4 (shorter lines are
 // skipped); layers at least 1 (UpdateStep divides by it).

@@ -8,7 +8,7 @@
 // from the main loop. Each restores every GL attribute and the projection
 // matrix, and leaves GL_MODELVIEW current with an identity matrix (a modelview
 // transform the caller built is not kept: draw overlays after 3D content).
-// They leave no vertex array enabled.
+// Expect no vertex array enabled on entry (the standing state) and leave none.
 #pragma once
 
 #include <cstdint>

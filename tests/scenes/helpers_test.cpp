@@ -55,6 +55,8 @@ struct Overlay {
   std::function<void()> draw;
 };
 
+void PrintTo(const Overlay& overlay, std::ostream* out) { *out << overlay.name; }
+
 class OverlayFrame : public testing::TestWithParam<Overlay> {};
 
 TEST_P(OverlayFrame, SavesAllStateAndRestoresItWithAnIdentityModelView) {
