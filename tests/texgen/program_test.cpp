@@ -2,8 +2,14 @@
 // and the same again after a trip through its text.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "export.h"
 #include "texgen.h"
@@ -126,5 +132,84 @@ TEST(WholeProgram, SizesOtherThanSquareAndTiny) {
     EXPECT_TRUE(LoadTexMemory(&out, bytes.data(), bytes.size(), w, h, false, error)) << error;
   }
 }
+
+#ifdef TEXGEN_TOOL
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+ToolRun Tool(const std::string& args) {
+  const std::string dir = ::testing::TempDir();
+  const std::string command = std::string(TEXGEN_TOOL) + " " + args + " >" + dir + "tool.out 2>" +
+                              dir + "tool.err";
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(dir + "tool.out"),
+          ReadAll(dir + "tool.err")};
+}
+
+TEST(Tool, CompileExportRender) {
+  const std::string dir = ::testing::TempDir();
+  std::ofstream(dir + "every.txt") << "# every operation\n\n" << kEveryOperation;
+  ASSERT_EQ(Tool("compile " + dir + "every.txt " + dir + "every.tex").status, 0);
+  EXPECT_EQ(ReadAll(dir + "every.tex").size(), kTexFileBytes);
+  const ToolRun exported = Tool("export " + dir + "every.tex");
+  EXPECT_EQ(exported.status, 0);
+  EXPECT_EQ(exported.out, kEveryOperation);
+
+  ASSERT_EQ(Tool("render " + dir + "every.tex " + dir + "every.ppm --size 16").status, 0);
+  const std::string ppm = ReadAll(dir + "every.ppm");
+  ASSERT_EQ(ppm.substr(0, 13), "P6\n16 16\n255\n");
+  const auto pixels = Render(Bytes(Compile(kEveryOperation)), 16);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const uint32_t rgb = static_cast<uint8_t>(ppm[13 + 3 * i]) << 16 |
+                         static_cast<uint8_t>(ppm[14 + 3 * i]) << 8 |
+                         static_cast<uint8_t>(ppm[15 + 3 * i]);
+    ASSERT_EQ(rgb, pixels[i]) << i;
+  }
+}
+
+TEST(Tool, OneLineErrorsAndExitCodes) {
+  const std::string dir = ::testing::TempDir();
+  std::ofstream(dir + "short.tex") << "abc";
+  std::ofstream(dir + "bad.txt") << "stack 0\nblurLayer(0,9);\n";
+  std::ofstream(dir + "ok.txt") << "stack 4\ncolorLayer(4,1,2,3);\n";
+  ASSERT_EQ(Tool("compile " + dir + "ok.txt " + dir + "ok.tex").status, 0);
+  const struct {
+    std::string args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"render " + dir + "none.tex " + dir + "x.png", 1, "texgen: " + dir + "none.tex: cannot open"},
+      {"render " + dir + "short.tex " + dir + "x.png", 1,
+       "texgen: " + dir + "short.tex: program is 3 bytes, shorter than 22020\n"},
+      {"render " + dir + "ok.tex " + dir + "x.png --size 12", 1,
+       "texgen: --size 12: not a power of two from 2 to 4096\n"},
+      {"render " + dir + "ok.tex " + dir + "x.png --size 1", 1, "texgen: --size 1:"},
+      {"export " + dir + "short.tex", 1, "texgen: " + dir + "short.tex: program is 3 bytes"},
+      {"compile " + dir + "bad.txt " + dir + "bad.tex", 1,
+       "texgen: " + dir + "bad.txt: line 2: slot 1 is layer 9; a layer must be 0 to 5\n"},
+      {"compile " + dir + "none.txt " + dir + "x.tex", 1, "texgen: " + dir + "none.txt: cannot open"},
+      {"", 2, "usage:"},
+      {"export " + dir + "ok.tex --size 8", 2, "usage:"},
+      {"render " + dir + "ok.tex", 2, "usage:"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Tool(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args;
+    EXPECT_EQ(run.err.find(c.err), 0u) << run.err;
+    if (c.status == 1) {
+      EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;  // one line
+    }
+  }
+}
+#endif
 
 }  // namespace

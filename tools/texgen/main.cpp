@@ -35,7 +35,9 @@ int Fail(const std::string& message) {
 
 int Render(const std::string& program, const std::string& out, int32_t size) {
   std::string error;
-  if (!TexSizeValid(size, size, error)) return Fail("--size: " + error);
+  if (!TexSizeValid(size, size, error))
+    return Fail("--size " + std::to_string(size) + ": not a power of two from 2 to " +
+                std::to_string(kTexMaxSize));
   uint32_t* pixels = nullptr;
   if (!LoadTex(&pixels, program.c_str(), size, size, true, error)) return Fail(error);
   Image image{size, size, 3, std::vector<uint8_t>(static_cast<size_t>(size) * size * 3)};
