@@ -147,19 +147,24 @@ void BM_HwlEncode(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(EncodeHwl(Picture(), kDefault));
 }
 
-BENCHMARK(BM_HwlDecode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TurboJpegDecode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StbJpegDecode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HwlEncode)->Unit(benchmark::kMillisecond);
+// Process CPU time counts the decoder's worker threads too; wall time is what
+// a caller waits, and on a busy machine it mostly measures the other load.
+BENCHMARK(BM_HwlDecode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_TurboJpegDecode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_StbJpegDecode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_HwlEncode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// Keeps each benchmark's time per iteration for the ratio lines.
+// Keeps each benchmark's wall and CPU seconds per iteration for the ratios.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> seconds;
+  std::map<std::string, double> wall, cpu;
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        seconds[run.benchmark_name()] = run.real_accumulated_time / run.iterations;
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      std::string name = run.run_name.function_name;
+      wall[name] = run.real_accumulated_time / run.iterations;
+      cpu[name] = run.cpu_accumulated_time / run.iterations;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -206,17 +211,24 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto& t = reporter.seconds;
-  if (t.count("BM_HwlDecode") && t.count("BM_TurboJpegDecode") && t.count("BM_StbJpegDecode")) {
+  auto& wall = reporter.wall;
+  auto& cpu = reporter.cpu;
+  if (wall.count("BM_HwlDecode") && wall.count("BM_TurboJpegDecode") &&
+      wall.count("BM_StbJpegDecode")) {
     printf("\n512 x 512 colour, JPEG quality %d 4:2:0 (%zu bytes), HWL %s (%zu bytes)\n",
            kJpegQuality, EncodeJpeg(Picture(), kJpegQuality).size(), kDefault.name,
            EncodeHwl(Picture(), kDefault).size());
-    printf("decode HWL / libjpeg-turbo: %.2f  (goal <= 1.5)\n",
-           t["BM_HwlDecode"] / t["BM_TurboJpegDecode"]);
-    printf("decode HWL / stb_image:     %.2f  (goal < 1)\n",
-           t["BM_HwlDecode"] / t["BM_StbJpegDecode"]);
+    printf("decode ratio                 wall    CPU   goal\n");
+    printf("HWL / libjpeg-turbo        %6.2f %6.2f   <= 1.5\n",
+           wall["BM_HwlDecode"] / wall["BM_TurboJpegDecode"],
+           cpu["BM_HwlDecode"] / cpu["BM_TurboJpegDecode"]);
+    printf("HWL / stb_image            %6.2f %6.2f   < 1\n",
+           wall["BM_HwlDecode"] / wall["BM_StbJpegDecode"],
+           cpu["BM_HwlDecode"] / cpu["BM_StbJpegDecode"]);
   }
-  if (t.count("BM_HwlEncode")) printf("encode HWL: %.2f ms\n", t["BM_HwlEncode"] * 1e3);
+  if (wall.count("BM_HwlEncode"))
+    printf("encode HWL: %.2f ms wall, %.2f ms CPU\n", wall["BM_HwlEncode"] * 1e3,
+           cpu["BM_HwlEncode"] * 1e3);
   PrintTradeOff();
   benchmark::Shutdown();
   return 0;

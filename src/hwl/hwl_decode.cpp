@@ -9,22 +9,22 @@ namespace {
 
 // Applies symbol j (with a run's high part, symbol j + 1) at coefficient i.
 // Returns false when the symbols or values run out first.
-template <typename SymbolAt>
+template <typename SymbolAt, typename T>
 inline bool Step(SymbolAt symbolAt, uint64_t symbolCount, const uint8_t* values,
-                 uint64_t valueCount, int bits, uint64_t n, int32_t* plane, uint64_t& i,
+                 uint64_t valueCount, int bits, uint64_t n, T* plane, uint64_t& i,
                  uint64_t& j, uint64_t& k) {
   const uint32_t symbol = symbolAt(j);
   if (symbol == 0) {
     plane[i] = 0;
   } else if (symbol >= 2) {
     if (k == valueCount) return false;
-    plane[i] = symbol == 2 ? values[k] : -int32_t{values[k]};
+    plane[i] = static_cast<T>(symbol == 2 ? values[k] : -int32_t{values[k]});
     ++k;
   } else {
     if (k == valueCount || j + 1 == symbolCount) return false;
     const uint64_t run = (uint64_t{symbolAt(++j)} << bits) + values[k++] + 1;
     const uint64_t end = std::min(i + run, n);
-    std::fill(plane + i, plane + end, 0);
+    std::fill(plane + i, plane + end, T{0});
     i = end - 1;
   }
   ++j;
@@ -72,22 +72,10 @@ void DecodePlane(int32_t* plane, const uint8_t* symbols, uint32_t symbolCount,
   if (i < n) std::fill(plane + i, plane + n, 0);
 }
 
-void DecodeRawPlane(const RawPlane& raw, uint64_t n, int32_t* plane) {
-  const uint8_t* values = raw.values.get();
-  std::unique_ptr<uint8_t[]> unpacked;
-  if (raw.bits < 8) {
-    // A 16-bit window holds any value of up to 8 bits wherever it starts.
-    unpacked.reset(new uint8_t[raw.valueCount + kRawPadding]);
-    memset(unpacked.get() + raw.valueCount, 0, kRawPadding);
-    const uint32_t mask = (1u << raw.bits) - 1;
-    uint64_t p = 0;
-    for (uint64_t k = 0; k < raw.valueCount; ++k, p += raw.bits) {
-      uint32_t window = values[p >> 3] | uint32_t{values[(p >> 3) + 1]} << 8;
-      unpacked[k] = static_cast<uint8_t>((window >> (p & 7)) & mask);
-    }
-    values = unpacked.get();
-  }
-  const uint8_t* packed = raw.symbols.get();
+template <typename T>
+void DecodeRawPlane(const RawPlane& raw, uint64_t n, T* plane) {
+  const uint8_t* values = raw.values;
+  const uint8_t* packed = raw.symbols;
   const uint64_t symbolCount = raw.symbolCount, valueCount = raw.valueCount;
   auto at = [packed](uint64_t index) {
     return uint32_t{packed[index >> 2]} >> (2 * (index & 3)) & 3;
@@ -98,7 +86,8 @@ void DecodeRawPlane(const RawPlane& raw, uint64_t n, int32_t* plane) {
     if ((j & 3) == 0 && j + 4 <= symbolCount && i + 4 <= n && k + 4 <= valueCount) {
       const Quad& q = kQuads[packed[j >> 2]];
       if (!q.run) {
-        for (int t = 0; t < 4; ++t) plane[i + t] = q.sign[t] * values[k + q.offset[t]];
+        for (int t = 0; t < 4; ++t)
+          plane[i + t] = static_cast<T>(q.sign[t] * values[k + q.offset[t]]);
         i += 4;
         j += 4;
         k += q.count;
@@ -107,5 +96,8 @@ void DecodeRawPlane(const RawPlane& raw, uint64_t n, int32_t* plane) {
     }
     if (!Step(at, symbolCount, values, valueCount, raw.bits, n, plane, i, j, k)) break;
   }
-  if (i < n) std::fill(plane + i, plane + n, 0);
+  if (i < n) std::fill(plane + i, plane + n, T{0});
 }
+
+template void DecodeRawPlane(const RawPlane&, uint64_t, int16_t*);
+template void DecodeRawPlane(const RawPlane&, uint64_t, int32_t*);

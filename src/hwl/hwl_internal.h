@@ -4,7 +4,6 @@
 #include "hwl.h"
 
 #include <istream>
-#include <memory>
 
 // Number of planes a bitsPerPixel value stores (0: not an image).
 inline int HwlPlaneCount(int bitsPerPixel) {
@@ -34,20 +33,28 @@ HwlStatus ReadHeaderFrom(std::istream& in, HwlHeader* header);
 // Reads the scale tables that follow the header (one per stored plane).
 HwlStatus ReadHwlTables(std::istream& in, const HwlHeader& header, BandScales scales[3]);
 
-// One plane's blocks as stored, cut to what decoding can use, with zeroed
-// padding after each so the decoder may read a few bytes ahead.
+// One plane's blocks, cut to what decoding can use: the symbols as stored
+// and the values one per byte, each followed by zeroed padding so the
+// decoder may read a few bytes ahead.
 constexpr int kRawPadding = 8;
 struct RawPlane {
-  std::unique_ptr<uint8_t[]> symbols;  // four 2-bit symbols per byte
-  std::unique_ptr<uint8_t[]> values;   // bytes (8 bits) or an LSB-first bit stream
+  uint8_t* symbols;  // four 2-bit symbols per byte
+  uint8_t* values;   // one value per byte
   uint64_t symbolCount, valueCount;
   int bits;
 };
 
-// Reads plane p's symbol and value blocks; bytes beyond the usable counts are
-// skipped. kTruncated when the stream ends inside them.
-HwlStatus ReadRawPlane(std::istream& in, const HwlHeader& header, int p, RawPlane* raw);
+// Bytes of memory ReadRawPlane needs for plane p of a checked header (at
+// most 1.5 W x H + 16).
+uint64_t RawPlaneBytes(const HwlHeader& header, int p);
+
+// Reads plane p's symbol and value blocks into `memory` (RawPlaneBytes
+// long); bytes beyond the usable counts are skipped. kTruncated when the
+// stream ends inside them.
+HwlStatus ReadRawPlane(std::istream& in, const HwlHeader& header, int p, uint8_t* memory,
+                       RawPlane* raw);
 
 // Rebuilds the n coefficients of a plane, exactly as DecodePlane does from
-// the unpacked symbols and values.
-void DecodeRawPlane(const RawPlane& raw, uint64_t n, int32_t* plane);
+// the unpacked symbols and values. Every coefficient fits 16 bits (|c| <= 255).
+template <typename T>
+void DecodeRawPlane(const RawPlane& raw, uint64_t n, T* plane);

@@ -4,8 +4,8 @@
 // The transform runs coarsest stage first; each stage reads its low-low
 // quadrant from the previous stage's output and its detail quadrants from the
 // source, so the source is never written and no stage needs a full-size copy.
+#include "hwl_dispatch.h"
 #include "hwl_pixels.h"
-#include "hwl_stage.h"
 
 #include <cstring>
 #include <memory>
@@ -64,7 +64,8 @@ void InverseTransformColour(const double* y, const double* u, const double* v, d
 uint8_t PackSample(double v) { return PackByte(v); }
 
 void PackGrey(const double* plane, uint8_t* pixels, int width, int height) {
-  PackGreyRow(plane, size_t(width) * height, pixels);
+  for (int y = 0; y < height; ++y)
+    PackGreyRows(plane + size_t(y) * width, width, pixels + size_t(y) * width);
 }
 
 void PackBgr(const double* r, const double* g, const double* b, uint8_t* pixels, int width,

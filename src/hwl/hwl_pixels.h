@@ -26,19 +26,3 @@ inline uint8_t PackByte(double v) {
   const double big = 4503599627370496.0;
   return static_cast<uint8_t>((v + big) - big);
 }
-
-inline void PackGreyRow(const double* in, size_t n, uint8_t* out) {
-  for (size_t i = 0; i < n; ++i) out[i] = PackByte(in[i]);
-}
-
-inline void PackBgrRow(const double* y, const double* u, const double* v, size_t n,
-                       uint8_t* out) {
-  for (size_t i = 0; i < n; ++i) {
-    double r, g, b;
-    YuvToRgb(y[i], u[i], v[i], &r, &g, &b);
-    out[4 * i] = PackByte(b);
-    out[4 * i + 1] = PackByte(g);
-    out[4 * i + 2] = PackByte(r);
-    out[4 * i + 3] = 0;
-  }
-}

@@ -112,27 +112,64 @@ HwlStatus ReadHwlTables(std::istream& in, const HwlHeader& header, BandScales sc
   return HwlStatus::kOk;
 }
 
+namespace {
+
 // Every coefficient takes at least one symbol and at most two, and at most
 // one value, so only the first 2N symbols and N values can ever be used.
-HwlStatus ReadRawPlane(std::istream& in, const HwlHeader& header, int p, RawPlane* raw) {
+struct RawLayout {
+  uint64_t symbolCount, valueCount, symbolBytes, valueBytes, keepSymbolBytes, keepValueBytes,
+      valueRoom;
+};
+
+RawLayout LayoutOf(const HwlHeader& header, int p) {
   const uint64_t n = uint64_t{header.width} * header.height;
   const int bits = header.valueBits[p];
-  const uint64_t symbolBytes = (uint64_t{header.symbolCount[p]} + 3) / 4;
-  const uint64_t valueBytes = (uint64_t{header.valueCount[p]} * bits + 7) / 8;
-  raw->symbolCount = std::min<uint64_t>(header.symbolCount[p], 2 * n);
-  raw->valueCount = std::min<uint64_t>(header.valueCount[p], n);
+  RawLayout l;
+  l.symbolCount = std::min<uint64_t>(header.symbolCount[p], 2 * n);
+  l.valueCount = std::min<uint64_t>(header.valueCount[p], n);
+  l.symbolBytes = (uint64_t{header.symbolCount[p]} + 3) / 4;
+  l.valueBytes = (uint64_t{header.valueCount[p]} * bits + 7) / 8;
+  l.keepSymbolBytes = (l.symbolCount + 3) / 4;
+  l.keepValueBytes = (l.valueCount * bits + 7) / 8;
+  l.valueRoom = std::max(l.keepValueBytes, l.valueCount);
+  return l;
+}
+
+}  // namespace
+
+uint64_t RawPlaneBytes(const HwlHeader& header, int p) {
+  const RawLayout l = LayoutOf(header, p);
+  return l.keepSymbolBytes + l.valueRoom + 2 * kRawPadding;
+}
+
+HwlStatus ReadRawPlane(std::istream& in, const HwlHeader& header, int p, uint8_t* memory,
+                       RawPlane* raw) {
+  const RawLayout l = LayoutOf(header, p);
+  const int bits = header.valueBits[p];
+  raw->symbolCount = l.symbolCount;
+  raw->valueCount = l.valueCount;
   raw->bits = bits;
-  const uint64_t keepSymbolBytes = (raw->symbolCount + 3) / 4;
-  const uint64_t keepValueBytes = (raw->valueCount * bits + 7) / 8;
-  raw->symbols.reset(new uint8_t[keepSymbolBytes + kRawPadding]);
-  raw->values.reset(new uint8_t[keepValueBytes + kRawPadding]);
-  memset(raw->symbols.get() + keepSymbolBytes, 0, kRawPadding);
-  memset(raw->values.get() + keepValueBytes, 0, kRawPadding);
-  if (!ReadExactly(in, raw->symbols.get(), keepSymbolBytes) ||
-      !SkipExactly(in, symbolBytes - keepSymbolBytes) ||
-      !ReadExactly(in, raw->values.get(), keepValueBytes) ||
-      !SkipExactly(in, valueBytes - keepValueBytes))
+  raw->symbols = memory;
+  raw->values = memory + l.keepSymbolBytes + kRawPadding;
+  uint8_t* values = raw->values;
+  memset(raw->symbols + l.keepSymbolBytes, 0, kRawPadding);
+  memset(values + l.keepValueBytes, 0, l.valueRoom + kRawPadding - l.keepValueBytes);
+  if (!ReadExactly(in, raw->symbols, l.keepSymbolBytes) ||
+      !SkipExactly(in, l.symbolBytes - l.keepSymbolBytes) ||
+      !ReadExactly(in, values, l.keepValueBytes) ||
+      !SkipExactly(in, l.valueBytes - l.keepValueBytes))
     return HwlStatus::kTruncated;
+  if (bits < 8) {
+    // One value per byte, in place from the last: value k's bits start at or
+    // before byte k, and a 16-bit window holds any value wherever it starts.
+    const uint32_t mask = (1u << bits) - 1;
+    for (uint64_t k = l.valueCount; k-- > 0;) {
+      const uint64_t at = k * bits;
+      const uint32_t window = values[at >> 3] | uint32_t{values[(at >> 3) + 1]} << 8;
+      values[k] = static_cast<uint8_t>((window >> (at & 7)) & mask);
+    }
+    memset(values + l.valueCount, 0, kRawPadding);
+  }
   return HwlStatus::kOk;
 }
 
@@ -157,8 +194,9 @@ HwlStatus ReadHwlStream(std::istream& in, std::vector<int32_t> planes[3], BandSc
   if (status != HwlStatus::kOk) return status;
   std::vector<int32_t> read[3];
   for (int p = 0; p < count; ++p) {
+    std::vector<uint8_t> memory(RawPlaneBytes(header, p));
     RawPlane raw;
-    status = ReadRawPlane(in, header, p, &raw);
+    status = ReadRawPlane(in, header, p, memory.data(), &raw);
     if (status != HwlStatus::kOk) return status;
     read[p].resize(size_t{header.width} * header.height);
     DecodeRawPlane(raw, read[p].size(), read[p].data());

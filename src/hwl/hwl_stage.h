@@ -3,7 +3,7 @@
 //
 // A stage on a cw x ch region reads its low-low quadrant from one source and
 // its three detail quadrants from another. A source is a plane of doubles or
-// of integer coefficients scaled by their band's factor as they are read; a
+// of 16-bit coefficients scaled by their band's factor as they are read; a
 // double source uses factor 1, which leaves every value as it is.
 #pragma once
 
@@ -11,24 +11,25 @@
 
 struct StageSource {
   const double* real;      // exactly one of real / integer is set
-  const int32_t* integer;
+  const int16_t* integer;
   size_t stride;
   double factor;
 };
 
-// Per-stage cursor. Converted input rows live in a small ring (five low-pass
-// rows, three high-pass rows), each loaded once however many pairs use it.
+// Per-stage cursor. Rows of a double source are read in place; rows of a
+// 16-bit source are converted into a small ring (five low-pass rows, three
+// high-pass rows), each once however many pairs use it.
 struct StageRows {
   StageSource ll, detail;
   int cw, ch, hw, hh;
   double* ring;     // 8 rows of 2 * hw
-  double* even;     // vertical outputs of the current pair, 2 * hw each,
-  double* odd;      // followed by two half rows for the horizontal step
+  double* even;     // vertical outputs of the current pair, 2 * hw each
+  double* odd;
   int held[8];      // which input row each ring slot holds (-1: none)
 };
 
 // Doubles of scratch a cursor on a region cw wide needs.
-inline size_t StageScratchSize(int cw) { return size_t(11) * (cw / 2) * 2 + 1; }
+inline size_t StageScratchSize(int cw) { return size_t(10) * (cw / 2) * 2 + 1; }
 
 void StageRowsInit(StageRows* s, const StageSource& ll, const StageSource& detail, int cw,
                    int ch, double* scratch);
@@ -37,11 +38,11 @@ void StageRowsInit(StageRows* s, const StageSource& ll, const StageSource& detai
 // beyond, when ch is odd, are 0 and are left to the caller.
 void StageRowsPair(StageRows* s, int k, double* out0, double* out1);
 
-// A plane as the whole transform reads it: doubles, or integer coefficients
+// A plane as the whole transform reads it: doubles, or 16-bit coefficients
 // with one dequantisation factor per band (entry L+1 is the approximation).
 struct HaarInput {
   const double* real;
-  const int32_t* integer;
+  const int16_t* integer;
   size_t stride;
   const double* bandFactor;  // null for doubles
 };
