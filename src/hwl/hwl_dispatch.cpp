@@ -58,41 +58,48 @@ HWL_AVX2 void PackGreyAvx2(const double* in, int n, uint8_t* out) {
   hwlk::PackGreyRow<4>(in, n, out);
 }
 
-const bool kAvx2 = __builtin_cpu_supports("avx2");
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 #else
-const bool kAvx2 = false;
+const bool kHasAvx2 = false;
 #define PairAvx2 PairBase
 #define ScaleAvx2 ScaleBase
 #define PackBgrAvx2 PackBgrBase
 #define PackGreyAvx2 PackGreyBase
 #endif
 
+bool useAvx2 = kHasAvx2;
+
 }  // namespace
+
+bool UseWideKernels(bool wide) {
+  useAvx2 = wide && kHasAvx2;
+  return useAvx2;
+}
 
 void SynthesisePair(const StageRows& s, const PairInput& in, int k, double* out0,
                     double* out1) {
-  if (kAvx2)
+  if (useAvx2)
     PairAvx2(s, in, k, out0, out1);
   else
     PairBase(s, in, k, out0, out1);
 }
 
 void ScaleSourceRow(const StageSource& src, size_t at, int n, double* out) {
-  if (kAvx2)
+  if (useAvx2)
     ScaleAvx2(src, at, n, out);
   else
     ScaleBase(src, at, n, out);
 }
 
 void PackBgrRows(const double* y, const double* u, const double* v, int n, uint8_t* out) {
-  if (kAvx2)
+  if (useAvx2)
     PackBgrAvx2(y, u, v, n, out);
   else
     PackBgrBase(y, u, v, n, out);
 }
 
 void PackGreyRows(const double* in, int n, uint8_t* out) {
-  if (kAvx2)
+  if (useAvx2)
     PackGreyAvx2(in, n, out);
   else
     PackGreyBase(in, n, out);

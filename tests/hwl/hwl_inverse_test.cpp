@@ -1,4 +1,5 @@
 // Dequantisation, the smoothing inverse transform, colour and packing.
+#include "hwl_dispatch.h"
 #include "hwl_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -125,29 +126,44 @@ void ReferenceInverse(double* src, double* dst, int cw, int ch, int w, int h, in
     for (int x = 0; x < cw; ++x) dst[y * w + x] = t[y * w + x];
 }
 
-TEST(HwlInverse, MatchesTheStepByStepTransform) {
-  const struct {
-    int w, h, levels;
-  } sizes[] = {{8, 8, 0},   {8, 8, 2},  {16, 12, 1}, {13, 7, 1}, {32, 32, 3},
-               {6, 10, 3},  {1, 1, 0},  {2, 1, 0},   {5, 3, 2},  {64, 8, 4}};
-  // Few distinct values, so the equality tests of the smoothing rule fire.
-  const double pool[] = {0, 0, 0, 0, 1, 1, 2.5, -3, 7};
-  std::mt19937 rng(11);
-  for (const auto& s : sizes) {
-    for (int trial = 0; trial < 4; ++trial) {
-      std::vector<double> plane(size_t(s.w) * s.h);
-      for (double& v : plane) v = pool[rng() % 9];
-      std::vector<double> fast(plane.size(), -1), reference(plane.size(), -1);
-      std::vector<double> scratch = plane;
-      InverseHaar(plane.data(), fast.data(), s.w, s.h, s.w, s.h, s.levels);
-      ReferenceInverse(scratch.data(), reference.data(), s.w, s.h, s.w, s.h, s.levels);
-      EXPECT_EQ(fast, reference) << s.w << " x " << s.h << " levels " << s.levels;
-
-      std::vector<double> inPlace = plane;
-      InverseHaar(inPlace.data(), inPlace.data(), s.w, s.h, s.w, s.h, s.levels);
-      EXPECT_EQ(inPlace, reference) << "in place " << s.w << " x " << s.h;
-    }
+// Runs `check` with the plain kernels and, where the processor has them,
+// with the AVX2 kernels; both must match the same expectations.
+template <typename Check>
+void ForEachKernelWidth(const Check& check) {
+  for (bool wide : {false, true}) {
+    bool used = UseWideKernels(wide);
+    if (wide && !used) continue;
+    SCOPED_TRACE(wide ? "AVX2 kernels" : "plain kernels");
+    check();
   }
+  UseWideKernels(true);
+}
+
+TEST(HwlInverse, MatchesTheStepByStepTransform) {
+  ForEachKernelWidth([] {
+    const struct {
+      int w, h, levels;
+    } sizes[] = {{8, 8, 0},   {8, 8, 2},  {16, 12, 1}, {13, 7, 1}, {32, 32, 3},
+                 {6, 10, 3},  {1, 1, 0},  {2, 1, 0},   {5, 3, 2},  {64, 8, 4}};
+    // Few distinct values, so the equality tests of the smoothing rule fire.
+    const double pool[] = {0, 0, 0, 0, 1, 1, 2.5, -3, 7};
+    std::mt19937 rng(11);
+    for (const auto& s : sizes) {
+      for (int trial = 0; trial < 4; ++trial) {
+        std::vector<double> plane(size_t(s.w) * s.h);
+        for (double& v : plane) v = pool[rng() % 9];
+        std::vector<double> fast(plane.size(), -1), reference(plane.size(), -1);
+        std::vector<double> scratch = plane;
+        InverseHaar(plane.data(), fast.data(), s.w, s.h, s.w, s.h, s.levels);
+        ReferenceInverse(scratch.data(), reference.data(), s.w, s.h, s.w, s.h, s.levels);
+        EXPECT_EQ(fast, reference) << s.w << " x " << s.h << " levels " << s.levels;
+
+        std::vector<double> inPlace = plane;
+        InverseHaar(inPlace.data(), inPlace.data(), s.w, s.h, s.w, s.h, s.levels);
+        EXPECT_EQ(inPlace, reference) << "in place " << s.w << " x " << s.h;
+      }
+    }
+  });
 }
 
 TEST(HwlInverse, ForwardThenInverseWithDetailGivesTheSourceBack) {
@@ -217,41 +233,45 @@ namespace {
 // LoadHwl fuses dequantisation, the transform, colour and packing; it must
 // give the same bytes as the plane operations run one after another.
 TEST(HwlInverse, LoadHwlMatchesThePlaneOperations) {
-  const struct {
-    int w, h, levels, bitsPerPixel;
-  } cases[] = {{16, 16, 2, 8}, {32, 16, 1, 24}, {24, 40, 3, 24}, {13, 11, 1, 24},
-               {9, 6, 2, 8},   {8, 8, 0, 24},   {4, 2, 5, 24},   {1, 1, 0, 8}};
-  std::mt19937 rng(5);
-  for (const auto& c : cases) {
-    const int planeCount = c.bitsPerPixel == 24 ? 3 : 1;
-    const size_t n = size_t(c.w) * c.h;
-    std::vector<std::vector<int32_t>> q(planeCount, std::vector<int32_t>(n));
-    BandScales scales[3] = {};
-    for (int p = 0; p < planeCount; ++p) {
-      for (int32_t& v : q[p]) v = rng() % 3 ? 0 : static_cast<int32_t>(rng() % 9) - 4;
-      for (int i = 0; i <= c.levels + 1; ++i) scales[p].scale[i] = rng() % 5 ? 0.01 + rng() % 50 / 7.0 : 0;
-      q[p][0] = 200;
-    }
-    const int bits[3] = {8, 8, 8};
-    std::string file = WriteToString(q, c.w, c.h, c.levels, bits, scales);
-    std::vector<uint8_t> pixels;
-    HwlHeader header;
-    ASSERT_EQ(LoadString(file, pixels, header), HwlStatus::kOk);
+  ForEachKernelWidth([] {
+    const struct {
+      int w, h, levels, bitsPerPixel;
+    } cases[] = {{16, 16, 2, 8}, {32, 16, 1, 24}, {24, 40, 3, 24}, {13, 11, 1, 24},
+                 {9, 6, 2, 8},   {8, 8, 0, 24},   {4, 2, 5, 24},   {1, 1, 0, 8}};
+    std::mt19937 rng(5);
+    for (const auto& c : cases) {
+      const int planeCount = c.bitsPerPixel == 24 ? 3 : 1;
+      const size_t n = size_t(c.w) * c.h;
+      std::vector<std::vector<int32_t>> q(planeCount, std::vector<int32_t>(n));
+      BandScales scales[3] = {};
+      for (int p = 0; p < planeCount; ++p) {
+        for (int32_t& v : q[p]) v = rng() % 3 ? 0 : static_cast<int32_t>(rng() % 9) - 4;
+        for (int i = 0; i <= c.levels + 1; ++i)
+          scales[p].scale[i] = rng() % 5 ? 0.01 + rng() % 50 / 7.0 : 0;
+        q[p][0] = 200;
+      }
+      const int bits[3] = {8, 8, 8};
+      std::string file = WriteToString(q, c.w, c.h, c.levels, bits, scales);
+      std::vector<uint8_t> pixels;
+      HwlHeader header;
+      ASSERT_EQ(LoadString(file, pixels, header), HwlStatus::kOk);
 
-    std::vector<std::vector<double>> d(planeCount, std::vector<double>(n)), out(3, std::vector<double>(n));
-    for (int p = 0; p < planeCount; ++p)
-      DequantisePlane(q[p].data(), d[p].data(), c.w, c.h, c.levels, scales[p]);
-    std::vector<uint8_t> expected(planeCount == 3 ? 4 * n : n);
-    if (planeCount == 1) {
-      InverseHaar(d[0].data(), out[0].data(), c.w, c.h, c.w, c.h, c.levels);
-      PackGrey(out[0].data(), expected.data(), c.w, c.h);
-    } else {
-      InverseTransformColour(d[0].data(), d[1].data(), d[2].data(), out[0].data(),
-                             out[1].data(), out[2].data(), c.w, c.h, c.levels);
-      PackBgr(out[0].data(), out[1].data(), out[2].data(), expected.data(), c.w, c.h);
+      std::vector<std::vector<double>> d(planeCount, std::vector<double>(n));
+      std::vector<std::vector<double>> out(3, std::vector<double>(n));
+      for (int p = 0; p < planeCount; ++p)
+        DequantisePlane(q[p].data(), d[p].data(), c.w, c.h, c.levels, scales[p]);
+      std::vector<uint8_t> expected(planeCount == 3 ? 4 * n : n);
+      if (planeCount == 1) {
+        InverseHaar(d[0].data(), out[0].data(), c.w, c.h, c.w, c.h, c.levels);
+        PackGrey(out[0].data(), expected.data(), c.w, c.h);
+      } else {
+        InverseTransformColour(d[0].data(), d[1].data(), d[2].data(), out[0].data(),
+                               out[1].data(), out[2].data(), c.w, c.h, c.levels);
+        PackBgr(out[0].data(), out[1].data(), out[2].data(), expected.data(), c.w, c.h);
+      }
+      EXPECT_EQ(pixels, expected) << c.w << " x " << c.h << " levels " << c.levels;
     }
-    EXPECT_EQ(pixels, expected) << c.w << " x " << c.h << " levels " << c.levels;
-  }
+  });
 }
 
 }  // namespace
