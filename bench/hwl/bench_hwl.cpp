@@ -33,7 +33,7 @@ std::vector<uint8_t> MakePicture() {
       double sun = dx * dx + dy * dy < 0.012 ? 1 : 0;
       double grain = 0.5 + 0.5 * std::sin(x * 0.9) * std::sin(y * 1.3);
       seed = seed * 1664525u + 1013904223u;
-      double noise = (seed >> 24) / 255.0 - 0.5;
+      double noise = ((seed >> 24) / 255.0 - 0.5) * 0.5;
       double r = 60 + 120 * sky + 70 * sun - 40 * hills + 12 * noise;
       double g = 90 + 80 * sky + 60 * hills * grain + 50 * sun + 12 * noise;
       double b = 200 - 60 * sky - 150 * hills + 12 * noise;
@@ -106,11 +106,12 @@ const std::vector<uint8_t>& Picture() {
   return picture;
 }
 
-const HwlSetting kDefault = {"L3 B8", 3, 8, 0};
+const HwlSetting kDefault = {"L3 B8", 3, 8, 0};        // the tool's defaults
+const HwlSetting kCompact = {"L4 B5 T6", 4, 5, 6};     // about JPEG's size
 constexpr int kJpegQuality = 90;
 
-void BM_HwlDecode(benchmark::State& state) {
-  std::istringstream in(EncodeHwl(Picture(), kDefault));
+void BM_HwlDecode(benchmark::State& state, const HwlSetting& setting) {
+  std::istringstream in(EncodeHwl(Picture(), setting));
   std::vector<uint8_t> pixels;
   HwlHeader header;
   for (auto _ : state) {
@@ -149,7 +150,12 @@ void BM_HwlEncode(benchmark::State& state) {
 
 // Process CPU time counts the decoder's worker threads too; wall time is what
 // a caller waits, and on a busy machine it mostly measures the other load.
-BENCHMARK(BM_HwlDecode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_HwlDecode, default, kDefault)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_HwlDecode, compact, kCompact)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_TurboJpegDecode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_StbJpegDecode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_HwlEncode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
@@ -161,7 +167,7 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      std::string name = run.run_name.function_name;
+      const std::string name = run.run_name.function_name;
       wall[name] = run.real_accumulated_time / run.iterations;
       cpu[name] = run.cpu_accumulated_time / run.iterations;
     }
@@ -213,18 +219,21 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto& wall = reporter.wall;
   auto& cpu = reporter.cpu;
-  if (wall.count("BM_HwlDecode") && wall.count("BM_TurboJpegDecode") &&
-      wall.count("BM_StbJpegDecode")) {
-    printf("\n512 x 512 colour, JPEG quality %d 4:2:0 (%zu bytes), HWL %s (%zu bytes)\n",
-           kJpegQuality, EncodeJpeg(Picture(), kJpegQuality).size(), kDefault.name,
-           EncodeHwl(Picture(), kDefault).size());
-    printf("decode ratio                 wall    CPU   goal\n");
-    printf("HWL / libjpeg-turbo        %6.2f %6.2f   <= 1.5\n",
-           wall["BM_HwlDecode"] / wall["BM_TurboJpegDecode"],
-           cpu["BM_HwlDecode"] / cpu["BM_TurboJpegDecode"]);
-    printf("HWL / stb_image            %6.2f %6.2f   < 1\n",
-           wall["BM_HwlDecode"] / wall["BM_StbJpegDecode"],
-           cpu["BM_HwlDecode"] / cpu["BM_StbJpegDecode"]);
+  if (wall.count("BM_TurboJpegDecode") && wall.count("BM_StbJpegDecode")) {
+    printf("\n512 x 512 colour; JPEG quality %d 4:2:0, %zu bytes\n", kJpegQuality,
+           EncodeJpeg(Picture(), kJpegQuality).size());
+    printf("%-28s %7s %7s   goal\n", "decode ratio", "wall", "CPU");
+    for (const HwlSetting* s : {&kDefault, &kCompact}) {
+      const std::string name = std::string("BM_HwlDecode/") + (s == &kDefault ? "default" : "compact");
+      if (!wall.count(name)) continue;
+      const std::string label =
+          std::string("HWL ") + s->name + " (" + std::to_string(EncodeHwl(Picture(), *s).size()) + " B)";
+      printf("%-28s\n", label.c_str());
+      printf("  / libjpeg-turbo            %7.2f %7.2f   <= 1.5\n",
+             wall[name] / wall["BM_TurboJpegDecode"], cpu[name] / cpu["BM_TurboJpegDecode"]);
+      printf("  / stb_image                %7.2f %7.2f   < 1\n",
+             wall[name] / wall["BM_StbJpegDecode"], cpu[name] / cpu["BM_StbJpegDecode"]);
+    }
   }
   if (wall.count("BM_HwlEncode"))
     printf("encode HWL: %.2f ms wall, %.2f ms CPU\n", wall["BM_HwlEncode"] * 1e3,
