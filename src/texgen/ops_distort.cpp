@@ -9,6 +9,8 @@
 // masks, so any displacement, however large, stays inside the layer.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "ops.h"
 #include "scratch.h"
@@ -34,17 +36,36 @@ uint8_t SculptureByte(int gx, int gy) {
   return static_cast<uint8_t>(TexTrunc(gx > 0 ? scaled + 127.5 : scaled));
 }
 
+// Smallest (erode) or largest (dilate) of each column of three, then of
+// three neighbouring columns.
+template <class Pick>
+void Extreme3x3(int32_t source, int32_t dest, Pick pick) {
+  RunCopyFirst(source, dest, [&](uint8_t* out) {
+    Walk3x3(texGen.layers[kTexScratchLayer], out, [&](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
+      uint8_t v[kChunk + 6];
+      ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
+        for (ptrdiff_t i = 0, j = start - 3; i < len + 6; ++i, ++j) v[i] = pick(pick(u[j], m[j]), d[j]);
+        const uint8_t *left = v, *centre = v + 3, *right = v + 6;
+        uint8_t* run = o + start;
+        for (ptrdiff_t i = 0; i < len; ++i) run[i] = pick(pick(left[i], centre[i]), right[i]);
+      });
+    });
+  });
+}
+
 }  // namespace
 
 void sineDistort(int32_t source, int32_t dest, float rowFrequency, float xAmplitude,
                  float columnFrequency, float yAmplitude) {
   RunCopyFirst(source, dest, [&](uint8_t* out) {
+    std::vector<double> columnShift(texGen.width);
+    for (int x = 0; x < texGen.width; ++x)
+      columnShift[x] = std::sin(x * static_cast<double>(columnFrequency)) * yAmplitude;
     for (int y = 0; y < texGen.height; ++y) {
       const double rowShift = std::sin(y * static_cast<double>(rowFrequency)) * xAmplitude;
       for (int x = 0; x < texGen.width; ++x) {
         const float sx = static_cast<float>(x + rowShift);
-        const float sy = static_cast<float>(
-            y + std::sin(x * static_cast<double>(columnFrequency)) * yAmplitude);
+        const float sy = static_cast<float>(y + columnShift[x]);
         Put(out, x, y, SampleLayer(kTexScratchLayer, sx, sy));
       }
     }
@@ -58,22 +79,38 @@ void twirlLayer(int32_t source, int32_t dest, float strength, float radiusScale)
     const float c = static_cast<float>(
         1.0 / (static_cast<double>(radiusScale) * std::sqrt(2.0 * w * h)));
     const uint8_t* scratch = texGen.layers[kTexScratchLayer];
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const float dx = static_cast<float>(x - cx), dy = static_cast<float>(y - cy);
-        const float squares = static_cast<float>(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+    // The rotation depends on dx^2 + dy^2 alone, so it is worked out once
+    // per |dx| for the one or two rows at each |dy|.
+    std::vector<float> cosines(cx + 1), sines(cx + 1);
+    std::vector<uint8_t> inside(cx + 1);
+    for (int ady = 0; ady <= cy; ++ady) {
+      for (int adx = 0; adx <= cx; ++adx) {
+        const float squares = static_cast<float>(static_cast<double>(adx) * adx + static_cast<double>(ady) * ady);
         const float r = static_cast<float>(cx - static_cast<double>(FastSqrt(squares)));
-        if (r <= 0) {
-          const uint8_t* s = scratch + (static_cast<size_t>(y) * w + x) * 3;
-          Put(out, x, y, Rgb{s[0], s[1], s[2]});
-          continue;
-        }
+        inside[adx] = r > 0;
+        if (!inside[adx]) continue;
         const float angle = static_cast<float>(static_cast<double>(strength) * r * r * c);
-        const float co = static_cast<float>(std::cos(static_cast<double>(angle)));
-        const float si = static_cast<float>(std::sin(static_cast<double>(angle)));
-        const float sx = static_cast<float>(static_cast<double>(dx) * co - static_cast<double>(dy) * si + cx);
-        const float sy = static_cast<float>(static_cast<double>(dx) * si + static_cast<double>(dy) * co + cy);
-        Put(out, x, y, SampleLayer(kTexScratchLayer, sx, sy));
+        cosines[adx] = static_cast<float>(std::cos(static_cast<double>(angle)));
+        sines[adx] = static_cast<float>(std::sin(static_cast<double>(angle)));
+      }
+      const int rows[2] = {cy - ady, cy + ady};
+      for (int i = 0; i < (ady == 0 ? 1 : 2); ++i) {
+        const int y = rows[i];
+        if (y >= h) continue;
+        const float dy = static_cast<float>(y - cy);
+        for (int x = 0; x < w; ++x) {
+          const int adx = std::abs(x - cx);
+          if (!inside[adx]) {
+            const uint8_t* s = scratch + (static_cast<size_t>(y) * w + x) * 3;
+            Put(out, x, y, Rgb{s[0], s[1], s[2]});
+            continue;
+          }
+          const float dx = static_cast<float>(x - cx);
+          const double co = cosines[adx], si = sines[adx];
+          const float sx = static_cast<float>(static_cast<double>(dx) * co - static_cast<double>(dy) * si + cx);
+          const float sy = static_cast<float>(static_cast<double>(dx) * si + static_cast<double>(dy) * co + cy);
+          Put(out, x, y, SampleLayer(kTexScratchLayer, sx, sy));
+        }
       }
     }
   });
@@ -221,12 +258,17 @@ void logPolLayer(int32_t source, int32_t dest) {
   RunBuildInScratch(source == kTexScratchLayer, dest, [&](uint8_t* out) {
     const int cx = texGen.width / 2, cy = texGen.height / 2;
     const float k = static_cast<float>(static_cast<double>(kTexPi) * 2 / texGen.height);
+    std::vector<double> cosines(texGen.width), sines(texGen.width);
+    for (int x = 0; x < texGen.width; ++x) {
+      const double theta = static_cast<float>(x * static_cast<double>(k));
+      cosines[x] = std::cos(theta);
+      sines[x] = std::sin(theta);
+    }
     for (int y = 0; y < texGen.height; ++y) {
       const float r = static_cast<float>(std::exp(y * static_cast<double>(k)));
       for (int x = 0; x < texGen.width; ++x) {
-        const double theta = static_cast<float>(x * static_cast<double>(k));
-        const float sx = static_cast<float>(r * std::cos(theta) + cx);
-        const float sy = static_cast<float>(r * std::sin(theta) + cy);
+        const float sx = static_cast<float>(r * cosines[x] + cx);
+        const float sy = static_cast<float>(r * sines[x] + cy);
         Put(out, x, y, SampleLayer(source, sx, sy));
       }
     }
@@ -234,19 +276,9 @@ void logPolLayer(int32_t source, int32_t dest) {
 }
 
 void erodeLayer(int32_t source, int32_t dest) {
-  RunCopyFirst(source, dest, [](uint8_t* out) {
-    Walk3x3(texGen.layers[kTexScratchLayer], out, [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
-      for (ptrdiff_t i = 0; i < n; ++i)
-        o[i] = std::min({u[i - 3], u[i], u[i + 3], m[i - 3], m[i], m[i + 3], d[i - 3], d[i], d[i + 3]});
-    });
-  });
+  Extreme3x3(source, dest, [](uint8_t a, uint8_t b) { return a < b ? a : b; });
 }
 
 void dilateLayer(int32_t source, int32_t dest) {
-  RunCopyFirst(source, dest, [](uint8_t* out) {
-    Walk3x3(texGen.layers[kTexScratchLayer], out, [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
-      for (ptrdiff_t i = 0; i < n; ++i)
-        o[i] = std::max({u[i - 3], u[i], u[i + 3], m[i - 3], m[i], m[i + 3], d[i - 3], d[i], d[i + 3]});
-    });
-  });
+  Extreme3x3(source, dest, [](uint8_t a, uint8_t b) { return a > b ? a : b; });
 }

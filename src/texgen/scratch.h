@@ -11,6 +11,7 @@
 // or the built result, exactly as the pattern says; later operations read it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -50,27 +51,52 @@ void RunBuildInScratch(bool readsScratch, int dest, Compute compute) {
   CopyLayer(kTexScratchLayer, dest);
 }
 
-// Runs `kernel(out, up, mid, down, n)` over every row of `src` into `out`.
+// Runs `kernel(out, up, mid, down, n)` over every pixel of `src` into `out`.
 // The kernel computes bytes i = 0 .. n-1 of a run from up[i-3 .. i+3],
 // mid[i-3 .. i+3] and down[i-3 .. i+3] (the left, centre and right pixel of
-// the same channel). The inner columns go in one run per row; the two border
-// columns go through small strips holding their wrapped neighbours.
+// the same channel). Rows 1 to height-2 go in one long run, since their
+// neighbour rows lie right before and after them; the first and last rows
+// get their wrapped neighbours. Those runs also pass over the border columns
+// with the wrong neighbours; the border columns are then redone from rows of
+// four gathered pixels (x = w-2, w-1, 0, 1), whose middle two are columns
+// w-1 and 0 with their wrapped neighbours.
 template <class Kernel>
 void Walk3x3(const uint8_t* src, uint8_t* out, Kernel kernel) {
-  const int w = texGen.width;
-  const size_t row = RowBytes();
-  for (int y = 0; y < texGen.height; ++y) {
-    const uint8_t* rows[3] = {src + static_cast<size_t>((y - 1) & texGen.yMask) * row,
-                              src + static_cast<size_t>(y) * row,
-                              src + static_cast<size_t>((y + 1) & texGen.yMask) * row};
-    uint8_t* o = out + static_cast<size_t>(y) * row;
-    kernel(o + 3, rows[0] + 3, rows[1] + 3, rows[2] + 3, static_cast<ptrdiff_t>(row) - 6);
-    for (int x : {0, w - 1}) {
-      const int columns[3] = {(x - 1) & texGen.xMask, x, (x + 1) & texGen.xMask};
-      uint8_t strip[3][9];
-      for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) std::memcpy(strip[r] + 3 * c, rows[r] + 3 * columns[c], 3);
-      kernel(o + 3 * x, strip[0] + 3, strip[1] + 3, strip[2] + 3, 3);
+  const int w = texGen.width, h = texGen.height;
+  const ptrdiff_t row = static_cast<ptrdiff_t>(RowBytes());
+  if (h > 2) kernel(out + row + 3, src + 3, src + row + 3, src + 2 * row + 3, (h - 2) * row - 6);
+  for (int y : {0, h - 1}) {
+    const uint8_t* up = src + ((y - 1) & texGen.yMask) * row;
+    const uint8_t* down = src + ((y + 1) & texGen.yMask) * row;
+    kernel(out + y * row + 3, up + 3, src + y * row + 3, down + 3, row - 6);
+  }
+  constexpr int kRows = 32;
+  constexpr ptrdiff_t kEdge = 12;
+  const int columns[4] = {(w - 2) & texGen.xMask, w - 1, 0, 1 & texGen.xMask};
+  uint8_t gathered[(kRows + 2) * kEdge], done[kRows * kEdge];
+  for (int y0 = 0; y0 < h; y0 += kRows) {
+    const int rows = std::min(kRows, h - y0);
+    for (int r = 0; r < rows + 2; ++r) {
+      const uint8_t* s = src + ((y0 + r - 1) & texGen.yMask) * row;
+      for (int c = 0; c < 4; ++c) std::memcpy(gathered + r * kEdge + 3 * c, s + 3 * columns[c], 3);
+    }
+    kernel(done + 3, gathered + 3, gathered + kEdge + 3, gathered + 2 * kEdge + 3, rows * kEdge - 6);
+    for (int r = 0; r < rows; ++r) {
+      uint8_t* o = out + (y0 + r) * row;
+      std::memcpy(o + 3 * (w - 1), done + r * kEdge + 3, 3);
+      std::memcpy(o, done + r * kEdge + 6, 3);
     }
   }
+}
+
+// Most 3 x 3 kernels (the `kernel` of Walk3x3) work through a chunk at a time: first one value per
+// column for the chunk and the pixel on either side (entry i for byte
+// i - 3), then, through three pointers 0, 3 and 6 entries in, the left,
+// centre and right column values combined per byte. Written this way, with
+// 16-bit values where the sums fit, the compiler vectorises both loops.
+constexpr ptrdiff_t kChunk = 512;
+
+template <class Body>
+void ForChunks(ptrdiff_t n, Body body) {
+  for (ptrdiff_t start = 0; start < n; start += kChunk) body(start, std::min(kChunk, n - start));
 }

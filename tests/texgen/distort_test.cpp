@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -236,6 +237,44 @@ TEST(DistortOps, ErodeShrinksAndDilateGrows) {
       EXPECT_EQ(At(1, x, y, 2), square(x, y, -1) ? 255 : 0) << x << "," << y;
       EXPECT_EQ(At(2, x, y, 2), square(x, y, 1) ? 255 : 0) << x << "," << y;
     }
+}
+
+// The three neighbourhood operations as written, every neighbour wrapped.
+int Reference(void (*op)(int32_t, int32_t), const std::vector<uint8_t>& s, int x, int y, int c) {
+  auto S = [&](int i, int j) {
+    return static_cast<int>(s[((static_cast<size_t>(j & texGen.yMask) * texGen.width) + (i & texGen.xMask)) * 3 + c]);
+  };
+  int nine[9], k = 0;
+  for (int j = -1; j <= 1; ++j)
+    for (int i = -1; i <= 1; ++i) nine[k++] = S(x + i, y + j);
+  if (op == erodeLayer) return *std::min_element(nine, nine + 9);
+  if (op == dilateLayer) return *std::max_element(nine, nine + 9);
+  const int gx = nine[0] + 2 * nine[3] + nine[6] - nine[2] - 2 * nine[5] - nine[8];
+  const int gy = nine[0] + 2 * nine[1] + nine[2] - nine[6] - 2 * nine[7] - nine[8];
+  if (gx == 0) return gy > 0 ? 196 : gy == 0 ? 128 : 64;
+  const double angle = static_cast<float>(std::atan(static_cast<double>(gy) / gx));
+  return static_cast<int>(angle * 40.5845108f + (gx > 0 ? 127.5 : 0.0)) & 255;
+}
+
+TEST(DistortOps, NeighbourhoodsMatchWrappedFormulas) {
+  const struct {
+    const char* name;
+    void (*op)(int32_t, int32_t);
+  } ops[] = {{"erode", erodeLayer}, {"dilate", dilateLayer}, {"sculpture", sculptureLayer}};
+  const int sizes[][2] = {{2, 2}, {8, 2}, {2, 8}, {32, 16}};
+  for (const auto& size : sizes) {
+    Layers layers(size[0], size[1]);
+    FillNoise(0, 31u * size[0] + size[1]);
+    const std::vector<uint8_t> source = Bytes(0);
+    for (const auto& [name, op] : ops) {
+      op(0, 1);
+      for (int y = 0; y < size[1]; ++y)
+        for (int x = 0; x < size[0]; ++x)
+          for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(At(1, x, y, c), Reference(op, source, x, y, c))
+                << name << " " << size[0] << "x" << size[1] << " at " << x << "," << y << " c" << c;
+    }
+  }
 }
 
 TEST(DistortOps, ScratchLayerWhenLayersAlias) {

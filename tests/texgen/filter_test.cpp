@@ -69,7 +69,7 @@ TEST(FilterOps, PixelWiseBytes) {
       {"wood -1: left 31, right 9", -1, 0xFF, 0},
       {"wood -8: left 24, right 16", -8, 0xFF, 0},
   };
-  Layers layers(4, 2);
+  Layers layers(2, 2);  // 12 bytes: one 8-byte word and a tail
   for (const Case& k : cases) {
     std::memset(texGen.layers[0], k.in, TexLayerBytes());
     if (k.shift == INT_MIN) invertLayer(0, 1);
