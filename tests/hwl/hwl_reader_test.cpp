@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <functional>
 
+#include <unistd.h>
+
 namespace {
 
 std::vector<std::vector<double>> Ramp(int width, int height, int planes) {
@@ -111,7 +113,8 @@ TEST(HwlReader, NotAnImageLeavesPlanesAlone) {
 }
 
 TEST(HwlReader, FilesByName) {
-  const std::string path = testing::TempDir() + "hwl_reader_by_name.hwl";
+  const std::string path =
+      testing::TempDir() + "hwl_reader_" + std::to_string(getpid()) + ".hwl";
   const std::string file = EncodeImage(Ramp(8, 8, 3), 8, 8, 1, 8);
   FILE* f = fopen(path.c_str(), "wb");
   ASSERT_TRUE(f);

@@ -6,13 +6,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
-std::string Dir() { return testing::TempDir() + "hwl_tool_test_"; }
+std::string Dir() {
+  return testing::TempDir() + "hwl_tool_test_" + std::to_string(getpid()) + "_";
+}
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -50,6 +54,12 @@ class HwlTool : public testing::Test {
     std::ofstream(Dir() + "deep.hwl", std::ios::binary)
         << std::string("HWL\x10\x00\x10\x00\x10", 8) << std::string(28, '\0');
     std::ofstream(Dir() + "short.hwl", std::ios::binary) << "HWL";
+  }
+  void TearDown() override {
+    const std::string prefix = std::filesystem::path(Dir()).filename().string();
+    for (const auto& entry : std::filesystem::directory_iterator(testing::TempDir()))
+      if (entry.path().filename().string().rfind(prefix, 0) == 0)
+        std::filesystem::remove(entry.path());
   }
 };
 
