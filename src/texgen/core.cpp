@@ -45,8 +45,26 @@ uint8_t ClampByte(int32_t v) {
   return static_cast<uint8_t>(v);
 }
 
+// Distortions sample at fractions that repeat along rows and columns, and cos
+// dominates their cost: a direct-mapped memo of exact results. All zeros is a
+// valid start, since the ramp of +0 is +0.
+namespace {
+struct RampEntry {
+  uint32_t bits;
+  float ramp;
+};
+RampEntry rampMemo[4096];
+}  // namespace
+
 float CosineRamp(float f) {
-  return static_cast<float>((1.0 - std::cos(static_cast<double>(f) * kTexPi)) * 0.5);
+  uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  RampEntry& entry = rampMemo[(bits * 2654435761u) >> 20];
+  if (entry.bits != bits) {
+    entry.bits = bits;
+    entry.ramp = static_cast<float>((1.0 - std::cos(static_cast<double>(f) * kTexPi)) * 0.5);
+  }
+  return entry.ramp;
 }
 
 Rgb BlendRgb(Rgb p00, Rgb p10, Rgb p01, Rgb p11, float wx, float wy) {
