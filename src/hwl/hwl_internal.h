@@ -44,8 +44,8 @@ struct RawPlane {
   int bits;
 };
 
-// Bytes of memory ReadRawPlane needs for plane p of a checked header (at
-// most 1.5 W x H + 16).
+// Bytes of memory ReadRawPlane needs for plane p of a checked header (about
+// 1.5 W x H at most).
 uint64_t RawPlaneBytes(const HwlHeader& header, int p);
 
 // Reads plane p's symbol and value blocks into `memory` (RawPlaneBytes

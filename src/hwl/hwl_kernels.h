@@ -192,9 +192,9 @@ HWL_INLINE void PackBgrRow(const double* y, const double* u, const double* v, in
   int x = 0;
   for (; x + kLanes <= n; x += kLanes) {
     const V vy = Load<V>(y + x), vu = Load<V>(u + x), vv = Load<V>(v + x);
-    const V red = vy + 1.140251 * vv;
-    const V blue = vy + 2.028398 * vu;
-    const V green = (vy - 0.3 * red - 0.11 * blue) * 1.694915;
+    const V red = vy + kRV * vv;
+    const V blue = vy + kBU * vu;
+    const V green = (vy - 0.3 * red - 0.11 * blue) * kG;
     const I pixel = PackLanes<kLanes>(blue) | PackLanes<kLanes>(green) << 8 |
                     PackLanes<kLanes>(red) << 16;
     if constexpr (std::endian::native == std::endian::little) {

@@ -9,9 +9,12 @@
 // The reciprocal is rounded to a double first; a scale of 0 gives 0.
 inline double BandFactor(double scale) { return scale != 0 ? 1 / scale : 0; }
 
+constexpr double kRV = 1.140251;  // R = Y + kRV V
+constexpr double kBU = 2.028398;  // B = Y + kBU U
+constexpr double kG = 1.694915;   // G = (Y - 0.3 R - 0.11 B) kG
+
 // R and B are stored first; G uses the stored values.
 inline void YuvToRgb(double y, double u, double v, double* r, double* g, double* b) {
-  const double kRV = 1.140251, kBU = 2.028398, kG = 1.694915;
   *r = y + kRV * v;
   *b = y + kBU * u;
   *g = (y - 0.3 * *r - 0.11 * *b) * kG;

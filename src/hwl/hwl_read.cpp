@@ -1,12 +1,11 @@
-// hwl_read.cpp - the HWL file layout: header, scale tables, symbol and value
-// blocks, and the coefficient decoder.
+// hwl_read.cpp - reading the HWL file layout: header, scale tables, symbol
+// and value blocks.
 #include "hwl_internal.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <fstream>
-#include <memory>
 
 namespace {
 
