@@ -4,8 +4,6 @@
 // are beats (quarter notes); each section starts where the show changes
 // scene, and a section that is not a whole number of bars ends in a two-beat
 // fill. Patterns are strings of sixteenth steps, read left to right.
-#include <algorithm>
-#include <cstring>
 
 #include "dsp.h"
 #include "mix.h"
