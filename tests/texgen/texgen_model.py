@@ -5,7 +5,7 @@ tunnelDistort, logPolLayer, mapDistort and makeTilable. Prints the FNV-1a
 hashes that filter_test.cpp and distort_test.cpp expect for 256 x 256 layers.
 Python floats are doubles; f32() rounds to single where the operations say so.
 
-  python3 tests/texgen/texgen_model.py     (about a minute)
+  python3 tests/texgen/texgen_model.py     (a few seconds)
 """
 import math
 import struct
