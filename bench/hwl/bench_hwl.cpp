@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -163,13 +164,18 @@ BENCHMARK(BM_HwlEncode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 // Keeps each benchmark's wall and CPU seconds per iteration for the ratios.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> wall, cpu;
+  std::map<std::string, double> wall, cpu;  // seconds per iteration
+  std::set<std::string> medians;
   void ReportRuns(const std::vector<Run>& runs) override {
+    // With --benchmark_repetitions the median stands for the benchmark.
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (!median && (run.run_type != Run::RT_Iteration || run.iterations == 0)) continue;
       const std::string name = run.run_name.function_name;
-      wall[name] = run.real_accumulated_time / run.iterations;
-      cpu[name] = run.cpu_accumulated_time / run.iterations;
+      if (!median && medians.count(name)) continue;
+      if (median) medians.insert(name);
+      wall[name] = run.GetAdjustedRealTime() / 1e3;
+      cpu[name] = run.GetAdjustedCPUTime() / 1e3;
     }
     ConsoleReporter::ReportRuns(runs);
   }
