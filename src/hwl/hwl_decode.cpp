@@ -1,9 +1,15 @@
 // hwl_decode.cpp - symbols and values back to coefficients.
-#include "hwl_internal.h"
+#include "hwl_dispatch.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#define HWL_DECODE_INLINE inline __attribute__((always_inline))
 
 namespace {
 
@@ -32,31 +38,113 @@ inline bool Step(SymbolAt symbolAt, uint64_t symbolCount, const uint8_t* values,
   return true;
 }
 
-// For each packed symbol byte without a run: per symbol the sign (0 for a
-// zero) and which of the byte's values it takes, and how many values it uses.
-struct Quad {
+// Four symbols up to the first run among them: per symbol the sign (0 for a
+// zero) and which of the group's values it takes; how many symbols precede
+// the run (4: none) and how many values they use. `shuffle` and `negate`
+// build the four 16-bit coefficients from eight value bytes in one step.
+struct Group {
+  uint8_t shuffle[8];  // byte sources of the 16-bit lanes, 0x80: zero
+  int16_t negate[4];   // -1 in the lanes of negative symbols
   int8_t sign[4];
   uint8_t offset[4];
+  uint8_t length;
   uint8_t count;
-  bool run;
 };
 
-constexpr std::array<Quad, 256> MakeQuads() {
-  std::array<Quad, 256> quads{};
+constexpr std::array<Group, 256> MakeGroups() {
+  std::array<Group, 256> groups{};
   for (int b = 0; b < 256; ++b) {
-    Quad& q = quads[b];
+    Group& g = groups[b];
+    g.length = 4;
     for (int t = 0; t < 4; ++t) {
-      int symbol = (b >> (2 * t)) & 3;
-      q.run = q.run || symbol == 1;
-      q.sign[t] = static_cast<int8_t>(symbol == 2 ? 1 : symbol == 3 ? -1 : 0);
-      q.offset[t] = q.count;
-      if (symbol >= 2) ++q.count;
+      const int symbol = (b >> (2 * t)) & 3;
+      g.shuffle[2 * t] = g.shuffle[2 * t + 1] = 0x80;
+      if (symbol == 1 && g.length == 4) g.length = static_cast<uint8_t>(t);
+      if (t >= g.length) continue;
+      g.sign[t] = static_cast<int8_t>(symbol == 2 ? 1 : symbol == 3 ? -1 : 0);
+      g.negate[t] = static_cast<int16_t>(symbol == 3 ? -1 : 0);
+      g.offset[t] = g.count;
+      if (symbol >= 2) g.shuffle[2 * t] = g.count++;
     }
   }
-  return quads;
+  return groups;
 }
 
-constexpr std::array<Quad, 256> kQuads = MakeQuads();
+constexpr std::array<Group, 256> kGroups = MakeGroups();
+
+// The four coefficients of group g from the values at `values`.
+template <bool kShuffle>
+HWL_DECODE_INLINE void PutGroup(const Group& g, const uint8_t* values, int16_t* out) {
+  if constexpr (kShuffle) {
+#if defined(__x86_64__)
+    __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(values));
+    // pshufb (SSSE3) as asm: this code is built for baseline x86-64 and runs
+    // only where AVX2 was found.
+    const __m128i control = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(g.shuffle));
+    asm("pshufb %1, %0" : "+x"(v) : "x"(control));
+    const __m128i negate = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(g.negate));
+    v = _mm_sub_epi16(_mm_xor_si128(v, negate), negate);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
+#endif
+  } else {
+    for (int t = 0; t < 4; ++t) out[t] = static_cast<int16_t>(g.sign[t] * values[g.offset[t]]);
+  }
+}
+
+template <bool kShuffle>
+HWL_DECODE_INLINE void DecodeGroups(const RawPlane& raw, uint64_t n, int16_t* plane) {
+  const uint8_t* values = raw.values;
+  const uint8_t* packed = raw.symbols;
+  const uint64_t symbolCount = raw.symbolCount, valueCount = raw.valueCount;
+  auto at = [packed](uint64_t index) {
+    return uint32_t{packed[index >> 2]} >> (2 * (index & 3)) & 3;
+  };
+  uint64_t i = 0, j = 0, k = 0;
+  while (i < n && j < symbolCount) {
+    // Four symbols from any position while four coefficients, symbols and
+    // values are left; the packed arrays are padded, so reading past the
+    // last symbol byte and eight value bytes at k is safe.
+    if (j + 4 <= symbolCount && i + 4 <= n && k + 4 <= valueCount) {
+      const uint32_t window = packed[j >> 2] | uint32_t{packed[(j >> 2) + 1]} << 8;
+      const uint32_t four = window >> (2 * (j & 3)) & 0xff;
+      const Group& g = kGroups[four];
+      if (g.length > 0) {
+        // All four lanes are written; lanes past a run are rewritten later.
+        PutGroup<kShuffle>(g, values + k, plane + i);
+        k += g.count;
+        // Separate constant steps while no run is near keep the next
+        // window's load off a chain through the table.
+        if (g.length == 4) {
+          i += 4;
+          j += 4;
+        } else {
+          i += g.length;
+          j += g.length;
+        }
+        continue;
+      }
+      const uint64_t run = (uint64_t{(four >> 2) & 3} << raw.bits) + values[k] + 1;
+      const uint64_t end = std::min(i + run, n);
+      std::fill(plane + i, plane + end, int16_t{0});
+      i = end;
+      j += 2;
+      ++k;
+      continue;
+    }
+    if (!Step(at, symbolCount, values, valueCount, raw.bits, n, plane, i, j, k)) break;
+  }
+  if (i < n) std::fill(plane + i, plane + n, int16_t{0});
+}
+
+#if defined(__x86_64__)
+void DecodeShuffled(const RawPlane& raw, uint64_t n, int16_t* plane) {
+  DecodeGroups<true>(raw, n, plane);
+}
+#endif
+
+void DecodePlain(const RawPlane& raw, uint64_t n, int16_t* plane) {
+  DecodeGroups<false>(raw, n, plane);
+}
 
 }  // namespace
 
@@ -72,32 +160,9 @@ void DecodePlane(int32_t* plane, const uint8_t* symbols, uint32_t symbolCount,
   if (i < n) std::fill(plane + i, plane + n, 0);
 }
 
-template <typename T>
-void DecodeRawPlane(const RawPlane& raw, uint64_t n, T* plane) {
-  const uint8_t* values = raw.values;
-  const uint8_t* packed = raw.symbols;
-  const uint64_t symbolCount = raw.symbolCount, valueCount = raw.valueCount;
-  auto at = [packed](uint64_t index) {
-    return uint32_t{packed[index >> 2]} >> (2 * (index & 3)) & 3;
-  };
-  uint64_t i = 0, j = 0, k = 0;
-  while (i < n && j < symbolCount) {
-    // Four symbols at once while a whole byte without a run is left.
-    if ((j & 3) == 0 && j + 4 <= symbolCount && i + 4 <= n && k + 4 <= valueCount) {
-      const Quad& q = kQuads[packed[j >> 2]];
-      if (!q.run) {
-        for (int t = 0; t < 4; ++t)
-          plane[i + t] = static_cast<T>(q.sign[t] * values[k + q.offset[t]]);
-        i += 4;
-        j += 4;
-        k += q.count;
-        continue;
-      }
-    }
-    if (!Step(at, symbolCount, values, valueCount, raw.bits, n, plane, i, j, k)) break;
-  }
-  if (i < n) std::fill(plane + i, plane + n, T{0});
+void DecodeRawPlane(const RawPlane& raw, uint64_t n, int16_t* plane) {
+#if defined(__x86_64__)
+  if (WideKernelsInUse()) return DecodeShuffled(raw, n, plane);
+#endif
+  DecodePlain(raw, n, plane);
 }
-
-template void DecodeRawPlane(const RawPlane&, uint64_t, int16_t*);
-template void DecodeRawPlane(const RawPlane&, uint64_t, int32_t*);

@@ -76,6 +76,8 @@ bool UseWideKernels(bool wide) {
   return useAvx2;
 }
 
+bool WideKernelsInUse() { return useAvx2; }
+
 void SynthesisePair(const StageRows& s, const PairInput& in, int k, double* out0,
                     double* out1) {
   if (useAvx2)

@@ -25,6 +25,7 @@ void ScaleSourceRow(const StageSource& src, size_t at, int n, double* out);
 // Chooses the AVX2 forms (when the processor has AVX2) or the plain ones;
 // returns whether AVX2 is now in use. Set once at start; tests run both.
 bool UseWideKernels(bool wide);
+bool WideKernelsInUse();
 
 // Colour conversion and packing of n pixels (blue, green, red, 0).
 void PackBgrRows(const double* y, const double* u, const double* v, int n, uint8_t* out);

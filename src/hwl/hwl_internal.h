@@ -56,5 +56,4 @@ HwlStatus ReadRawPlane(std::istream& in, const HwlHeader& header, int p, uint8_t
 
 // Rebuilds the n coefficients of a plane, exactly as DecodePlane does from
 // the unpacked symbols and values. Every coefficient fits 16 bits (|c| <= 255).
-template <typename T>
-void DecodeRawPlane(const RawPlane& raw, uint64_t n, T* plane);
+void DecodeRawPlane(const RawPlane& raw, uint64_t n, int16_t* plane);

@@ -47,13 +47,6 @@ HWL_INLINE V Select(M mask, V yes, V no) {
                              (reinterpret_cast<M>(no) & ~mask));
 }
 
-template <int kLanes, typename M>
-HWL_INLINE bool AnyLane(M mask) {
-  long long any = 0;
-  for (int j = 0; j < kLanes; ++j) any |= mask[j];
-  return any != 0;
-}
-
 // Inner pair k (1 <= k <= h-2). checkPrev2 is false when k = 1 and
 // checkNext2 false when k = h-2: those tests then count as passed. When
 // hi[k] = 0 the plain rule equals lo[k] * r, so "not smoothed" and "plain"
@@ -86,16 +79,15 @@ HWL_INLINE void SmoothRun(const double* const lo[5], const double* const hi[3], 
     const M flat = vh0 == zero;
     V e = (vl0 + vh0) * r;
     V o = (vl0 - vh0) * r;
-    // Detail everywhere in these lanes: the plain rule alone applies.
-    if (AnyLane<kLanes>(flat)) {
-      const V vlm1 = Load<V>(lm1 + x), vlp1 = Load<V>(lp1 + x);
-      M smoothEven = flat & (Load<V>(hm1 + x) == zero) & (vl0 != vlp1);
-      M smoothOdd = flat & (Load<V>(hp1 + x) == zero) & (vl0 != vlm1);
-      if (kCheckNext2) smoothEven &= vlp1 != Load<V>(lp2 + x);
-      if (kCheckPrev2) smoothOdd &= vlm1 != Load<V>(lm2 + x);
-      e = Select(smoothEven, (wNear * vl0 + wFar * vlm1) * r, e);
-      o = Select(smoothOdd, (wNear * vl0 + wFar * vlp1) * r, o);
-    }
+    // Always both forms: a branch on "any flat lane" mispredicts on real
+    // detail, where zero and non-zero coefficients mix.
+    const V vlm1 = Load<V>(lm1 + x), vlp1 = Load<V>(lp1 + x);
+    M smoothEven = flat & (Load<V>(hm1 + x) == zero) & (vl0 != vlp1);
+    M smoothOdd = flat & (Load<V>(hp1 + x) == zero) & (vl0 != vlm1);
+    if (kCheckNext2) smoothEven &= vlp1 != Load<V>(lp2 + x);
+    if (kCheckPrev2) smoothOdd &= vlm1 != Load<V>(lm2 + x);
+    e = Select(smoothEven, (wNear * vl0 + wFar * vlm1) * r, e);
+    o = Select(smoothOdd, (wNear * vl0 + wFar * vlp1) * r, o);
     if constexpr (!kInterleave) {
       Store(even + x, e);
       Store(odd + x, o);

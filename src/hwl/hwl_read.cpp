@@ -197,8 +197,9 @@ HwlStatus ReadHwlStream(std::istream& in, std::vector<int32_t> planes[3], BandSc
     RawPlane raw;
     status = ReadRawPlane(in, header, p, memory.data(), &raw);
     if (status != HwlStatus::kOk) return status;
-    read[p].resize(size_t{header.width} * header.height);
-    DecodeRawPlane(raw, read[p].size(), read[p].data());
+    std::vector<int16_t> narrow(size_t{header.width} * header.height);
+    DecodeRawPlane(raw, narrow.size(), narrow.data());
+    read[p].assign(narrow.begin(), narrow.end());
   }
   for (int p = 0; p < count; ++p) {
     planes[p] = std::move(read[p]);

@@ -129,37 +129,40 @@ TEST(HwlCoder, RoundTripsEveryValueWidth) {
 }
 
 // The reader decodes straight from the packed bytes, four symbols at a time
-// where it can; on any stream it must agree with DecodePlane.
+// from any position where it can; on any stream, with either decoder build,
+// it must agree with DecodePlane.
 TEST(HwlCoder, PackedDecodingAgreesWithDecodePlane) {
-  std::mt19937 rng(19);
-  for (int trial = 0; trial < 200; ++trial) {
-    const int bits = 1 + trial % 8, w = 1 + rng() % 40, h = 1 + rng() % 20;
-    const uint32_t symbolCount = rng() % (3 * w * h), valueCount = rng() % (2 * w * h);
-    std::vector<uint8_t> symbols(symbolCount), values(valueCount);
-    // Mostly non-run symbols, so both the four-at-once path and runs occur.
-    for (uint8_t& s : symbols) s = rng() % 8 == 0 ? 1 : (rng() % 3 == 0 ? 0 : 2 + rng() % 2);
-    for (uint8_t& v : values) v = static_cast<uint8_t>(rng() & ((1 << bits) - 1));
-    std::vector<uint8_t> symbolBlock((symbolCount + 3) / 4), valueBlock;
-    for (uint32_t j = 0; j < symbolCount; ++j) symbolBlock[j / 4] |= symbols[j] << (2 * (j % 4));
-    uint64_t acc = 0;
-    int held = 0;
-    for (uint8_t v : values) {
-      acc |= uint64_t{v} << held;
-      for (held += bits; held >= 8; held -= 8, acc >>= 8) valueBlock.push_back(acc & 255);
-    }
-    if (held > 0) valueBlock.push_back(acc & 255);
+  ForEachKernelWidth([] {
+    std::mt19937 rng(19);
+    for (int trial = 0; trial < 200; ++trial) {
+      const int bits = 1 + trial % 8, w = 1 + rng() % 40, h = 1 + rng() % 20;
+      const uint32_t symbolCount = rng() % (3 * w * h), valueCount = rng() % (2 * w * h);
+      std::vector<uint8_t> symbols(symbolCount), values(valueCount);
+      // Mostly non-run symbols, so both the four-at-once path and runs occur.
+      for (uint8_t& s : symbols) s = rng() % 8 == 0 ? 1 : (rng() % 3 == 0 ? 0 : 2 + rng() % 2);
+      for (uint8_t& v : values) v = static_cast<uint8_t>(rng() & ((1 << bits) - 1));
+      std::vector<uint8_t> symbolBlock((symbolCount + 3) / 4), valueBlock;
+      for (uint32_t j = 0; j < symbolCount; ++j) symbolBlock[j / 4] |= symbols[j] << (2 * (j % 4));
+      uint64_t acc = 0;
+      int held = 0;
+      for (uint8_t v : values) {
+        acc |= uint64_t{v} << held;
+        for (held += bits; held >= 8; held -= 8, acc >>= 8) valueBlock.push_back(acc & 255);
+      }
+      if (held > 0) valueBlock.push_back(acc & 255);
 
-    std::istringstream in(
-        OnePlaneFile(OnePlaneHeader(w, h, 0, bits, symbolCount, valueCount), symbolBlock,
-                     valueBlock));
-    std::vector<int32_t> planes[3];
-    BandScales scales[3];
-    ASSERT_EQ(ReadHwlStream(in, planes, scales), HwlStatus::kOk);
-    std::vector<int32_t> expected(w * h, 99);
-    DecodePlane(expected.data(), symbols.data(), symbolCount, values.data(), valueCount, w, h,
-                bits);
-    ASSERT_EQ(planes[0], expected) << "trial " << trial;
-  }
+      std::istringstream in(
+          OnePlaneFile(OnePlaneHeader(w, h, 0, bits, symbolCount, valueCount), symbolBlock,
+                       valueBlock));
+      std::vector<int32_t> planes[3];
+      BandScales scales[3];
+      ASSERT_EQ(ReadHwlStream(in, planes, scales), HwlStatus::kOk);
+      std::vector<int32_t> expected(w * h, 99);
+      DecodePlane(expected.data(), symbols.data(), symbolCount, values.data(), valueCount, w, h,
+                  bits);
+      ASSERT_EQ(planes[0], expected) << "trial " << trial;
+    }
+  });
 }
 
 }  // namespace

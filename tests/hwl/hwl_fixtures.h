@@ -2,6 +2,9 @@
 #pragma once
 
 #include "hwl.h"
+#include "hwl_dispatch.h"
+
+#include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
@@ -76,4 +79,17 @@ inline HwlStatus LoadString(const std::string& file, std::vector<uint8_t>& pixel
                             HwlHeader& header, bool allocate = true) {
   std::istringstream in(file);
   return LoadHwlStream(pixels, header, in, allocate);
+}
+
+// Runs `check` with the plain kernels and, where the processor has them,
+// with the AVX2 kernels; both must match the same expectations.
+template <typename Check>
+void ForEachKernelWidth(const Check& check) {
+  for (bool wide : {false, true}) {
+    bool used = UseWideKernels(wide);
+    if (wide && !used) continue;
+    SCOPED_TRACE(wide ? "AVX2 kernels" : "plain kernels");
+    check();
+  }
+  UseWideKernels(true);
 }

@@ -1,5 +1,4 @@
 // Dequantisation, the smoothing inverse transform, colour and packing.
-#include "hwl_dispatch.h"
 #include "hwl_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -124,19 +123,6 @@ void ReferenceInverse(double* src, double* dst, int cw, int ch, int w, int h, in
   }
   for (int y = 0; y < ch; ++y)
     for (int x = 0; x < cw; ++x) dst[y * w + x] = t[y * w + x];
-}
-
-// Runs `check` with the plain kernels and, where the processor has them,
-// with the AVX2 kernels; both must match the same expectations.
-template <typename Check>
-void ForEachKernelWidth(const Check& check) {
-  for (bool wide : {false, true}) {
-    bool used = UseWideKernels(wide);
-    if (wide && !used) continue;
-    SCOPED_TRACE(wide ? "AVX2 kernels" : "plain kernels");
-    check();
-  }
-  UseWideKernels(true);
 }
 
 TEST(HwlInverse, MatchesTheStepByStepTransform) {
