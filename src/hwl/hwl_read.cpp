@@ -161,11 +161,22 @@ HwlStatus ReadRawPlane(std::istream& in, const HwlHeader& header, int p, uint8_t
   if (bits < 8) {
     // One value per byte, in place from the last: value k's bits start at or
     // before byte k, and a 16-bit window holds any value wherever it starts.
+    // Eight values fill exactly `bits` bytes, so whole groups of eight come
+    // from one 64-bit word; the word read for group g ends before byte 8g.
     const uint32_t mask = (1u << bits) - 1;
-    for (uint64_t k = l.valueCount; k-- > 0;) {
+    const uint64_t whole = l.valueCount / 8;
+    for (uint64_t k = l.valueCount; k-- > 8 * whole;) {
       const uint64_t at = k * bits;
       const uint32_t window = values[at >> 3] | uint32_t{values[(at >> 3) + 1]} << 8;
       values[k] = static_cast<uint8_t>((window >> (at & 7)) & mask);
+    }
+    for (uint64_t g = whole; g-- > 0;) {
+      uint64_t word;
+      memcpy(&word, values + g * bits, 8);
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+      uint8_t eight[8];
+      for (int t = 0; t < 8; ++t) eight[t] = static_cast<uint8_t>((word >> (t * bits)) & mask);
+      memcpy(values + 8 * g, eight, 8);
     }
     memset(values + l.valueCount, 0, kRawPadding);
   }
