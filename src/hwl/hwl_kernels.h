@@ -41,10 +41,10 @@ HWL_INLINE void Store(double* p, V v) {
   memcpy(p, &v, sizeof v);
 }
 
+// A vector conditional, so AVX2 builds get one blend instead of three logic ops.
 template <typename V, typename M>
 HWL_INLINE V Select(M mask, V yes, V no) {
-  return reinterpret_cast<V>((reinterpret_cast<M>(yes) & mask) |
-                             (reinterpret_cast<M>(no) & ~mask));
+  return mask ? yes : no;
 }
 
 // Inner pair k (1 <= k <= h-2). checkPrev2 is false when k = 1 and
