@@ -7,8 +7,9 @@
 // three signed divisors (magnitude 1.01 to 2); particlesA[i].pos is its end.
 //
 // The rays and the sheet go to GL as vertex arrays in the order immediate mode
-// would send them, so the picture is the same. The sheet's colour is the same
-// for every quad of a pass, so it is set once.
+// would send them, so the picture is the same. The sheet's tint goes with
+// every vertex, as when it is set per quad inside the batch: a colour given
+// per vertex does not rasterise exactly like a current colour set once.
 #include <cmath>
 
 #include "gl.h"
@@ -33,6 +34,7 @@ constexpr GLsizei kVertexStride = kVertexFloats * sizeof(float);
 float rays[kRayVertices * kVertexFloats];
 // s, t, x and y of the sheet never change; z is written every pass.
 float sheet[kSheetVertices * kVertexFloats];
+float sheetColours[kSheetVertices * 4];
 bool sheetLaidOut;
 
 float* PutVertex(float* v, double s, double t, double x, double y, double z) {
@@ -93,12 +95,28 @@ void BuildSheetDepths(double t) {
   }
 }
 
-void DrawArray(GLenum mode, const float* v, GLsizei vertices) {
+void PaintSheet(float r, float g, float b, float a) {
+  for (int k = 0; k < kSheetVertices; ++k) {
+    float* c = sheetColours + 4 * k;
+    c[0] = r;
+    c[1] = g;
+    c[2] = b;
+    c[3] = a;
+  }
+}
+
+// Colours per vertex when given, else the current colour.
+void DrawArray(GLenum mode, const float* v, GLsizei vertices, const float* colours) {
   gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   gl.glEnableClientState(GL_VERTEX_ARRAY);
+  if (colours) {
+    gl.glEnableClientState(GL_COLOR_ARRAY);
+    gl.glColorPointer(4, GL_FLOAT, 0, colours);
+  }
   gl.glTexCoordPointer(2, GL_FLOAT, kVertexStride, v);
   gl.glVertexPointer(3, GL_FLOAT, kVertexStride, v + 2);
   gl.glDrawArrays(mode, 0, vertices);
+  if (colours) gl.glDisableClientState(GL_COLOR_ARRAY);
   gl.glDisableClientState(GL_VERTEX_ARRAY);
   gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 }
@@ -175,18 +193,18 @@ void GlareWaveRender() {
   gl.glBindTexture(GL_TEXTURE_2D, texGlare.glName);
   gl.glColor4f(1, 1, 1, 0.5f);
   BuildRays();
-  DrawArray(GL_TRIANGLES, rays, kRayVertices);
+  DrawArray(GL_TRIANGLES, rays, kRayVertices, nullptr);
 
   gl.glBindTexture(GL_TEXTURE_2D, texBwOne.glName);
   gl.glLoadIdentity();
   gl.glTranslatef(-4, -4, -4);
   gl.glRotatef(float(std::sin(t / 3500) * 15), 0, 0, 1);
   gl.glRotatef(float(std::sin(t / 3200) * 5), 1, 0, 0);
-  gl.glColor4f(float(std::fabs(std::sin(t / 1000))), float(std::fabs(std::sin((t - 1000) / 800))),
-               0.1f, 0.1f);
   if (!sheetLaidOut) LayOutSheet();
   BuildSheetDepths(t);
-  DrawArray(GL_QUADS, sheet, kSheetVertices);
+  PaintSheet(float(std::fabs(std::sin(t / 1000))), float(std::fabs(std::sin((t - 1000) / 800))),
+             0.1f, 0.1f);
+  DrawArray(GL_QUADS, sheet, kSheetVertices, sheetColours);
 
   gl.glDisable(GL_TEXTURE_2D);
   DrawCaptionBar();

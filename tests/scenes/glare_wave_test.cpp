@@ -109,9 +109,18 @@ TEST(GlareWave, RenderDrawsFlareRaysAndSheetInTheirFrames) {
   using Colour = std::array<float, 4>;
   EXPECT_EQ(batches[0].colours[0], (Colour{1, 1, 1, 1}));
   EXPECT_EQ(batches[1].colours[0], (Colour{1, 1, 1, 0.5f}));
-  EXPECT_EQ(batches[2].colours[0],
-            (Colour{float(std::fabs(std::sin(t / 1000.0))),
-                    float(std::fabs(std::sin((t - 1000) / 800.0))), 0.1f, 0.1f}));
+  // The tint goes with every vertex of the sheet, as when set per quad inside
+  // the batch (a current colour set once rasterises slightly differently).
+  const Colour tint = {float(std::fabs(std::sin(t / 1000.0))),
+                       float(std::fabs(std::sin((t - 1000) / 800.0))), 0.1f, 0.1f};
+  EXPECT_EQ(batches[2].colours, std::vector<Colour>(80 * 80 * 4, tint));
+  bool colourArray = false;
+  for (const GlCall& call : glRecording.calls) {
+    if (call.name == "glEnableClientState" || call.name == "glDisableClientState")
+      if (call.args[0] == GL_COLOR_ARRAY) colourArray = call.name == "glEnableClientState";
+    if (call.name == "glDrawArrays" && call.args[2] == 80 * 80 * 4) break;
+  }
+  EXPECT_TRUE(colourArray);
 
   // Ray i runs from the origin to either side of its end point.
   const std::vector<TexturedVertex> rays = TexturedArray(0);
