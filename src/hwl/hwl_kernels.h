@@ -26,6 +26,7 @@ struct Vec {
   typedef double V __attribute__((vector_size(8 * kLanes)));
   typedef long long M __attribute__((vector_size(8 * kLanes)));
   typedef int32_t I __attribute__((vector_size(4 * kLanes)));
+  typedef int32_t H __attribute__((vector_size(8 * kLanes)));  // an M as 32-bit halves
   typedef uint8_t B __attribute__((vector_size(kLanes)));
 };
 
@@ -163,23 +164,38 @@ HWL_INLINE void ScaleRow(const T* in, double factor, int n, double* out) {
   for (int x = 0; x < n; ++x) out[x] = in[x] * factor;
 }
 
-// PackByte on every lane: 0 for v <= 0 or NaN, 255 for v >= 255, else the
-// nearest integer with halves to even.
+// PackByte on every lane, left in the low byte of the lane's 64 bits: 0 for
+// v <= 0 or NaN, 255 for v >= 255, else the nearest integer with halves to
+// even. For 0 <= v <= 255 the double v + 2^52 holds that integer in its low
+// mantissa bits and zeros above them up to bit 52.
 template <int kLanes>
-HWL_INLINE typename Vec<kLanes>::I PackLanes(typename Vec<kLanes>::V v) {
+HWL_INLINE typename Vec<kLanes>::M PackLanes(typename Vec<kLanes>::V v) {
   using V = typename Vec<kLanes>::V;
   using M = typename Vec<kLanes>::M;
-  using I = typename Vec<kLanes>::I;
   const V zero = {}, top = zero + 255.0, big = zero + 4503599627370496.0;
   v = Select<V, M>(v > zero, v, zero);
   v = Select<V, M>(v >= top, top, v);
-  return __builtin_convertvector((v + big) - big, I);
+  return reinterpret_cast<M>(v + big);
+}
+
+// The low 32 bits of every 64-bit lane (one permute rather than a generic
+// narrowing).
+template <int kLanes>
+HWL_INLINE typename Vec<kLanes>::I LowHalves(typename Vec<kLanes>::M m) {
+  const typename Vec<kLanes>::H h = reinterpret_cast<typename Vec<kLanes>::H>(m);
+  if constexpr (kLanes == 4) {
+    return __builtin_shufflevector(h, h, 0, 2, 4, 6);
+  } else {
+    static_assert(kLanes == 2);
+    return __builtin_shufflevector(h, h, 0, 2);
+  }
 }
 
 template <int kLanes>
 HWL_INLINE void PackBgrRow(const double* y, const double* u, const double* v, int n,
                            uint8_t* out) {
   using V = typename Vec<kLanes>::V;
+  using M = typename Vec<kLanes>::M;
   using I = typename Vec<kLanes>::I;
   int x = 0;
   for (; x + kLanes <= n; x += kLanes) {
@@ -187,8 +203,11 @@ HWL_INLINE void PackBgrRow(const double* y, const double* u, const double* v, in
     const V red = vy + kRV * vv;
     const V blue = vy + kBU * vu;
     const V green = (vy - 0.3 * red - 0.11 * blue) * kG;
-    const I pixel = PackLanes<kLanes>(blue) | PackLanes<kLanes>(green) << 8 |
-                    PackLanes<kLanes>(red) << 16;
+    // Bits 8 to 31 of each packed lane are 0, so the shifted lanes do not
+    // overlap below bit 32.
+    const M wide =
+        PackLanes<kLanes>(blue) | PackLanes<kLanes>(green) << 8 | PackLanes<kLanes>(red) << 16;
+    const I pixel = LowHalves<kLanes>(wide);
     if constexpr (std::endian::native == std::endian::little) {
       memcpy(out + 4 * x, &pixel, sizeof pixel);
     } else {

@@ -1,5 +1,6 @@
 // Dequantisation, the smoothing inverse transform, colour and packing.
 #include "hwl_fixtures.h"
+#include "hwl_pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,36 @@ TEST(HwlInverse, PacksRoundingHalfToEven) {
   PackBgr(r, g, b, pixels, 2, 1);
   EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + 8),
             (std::vector<uint8_t>{50, 100, 200, 0, 0, 255, 0, 0}));
+}
+
+// The row packers of every kernel build against the one-sample rules, with
+// each edge value in every lane position.
+TEST(HwlInverse, RowPackersMatchTheSampleRules) {
+  const double edges[] = {254.5, 254.51, 255,   1e9,  1.5,      2.5,       0.5, -3,
+                          0,     -0.0,   NAN,   -NAN, INFINITY, -INFINITY, 127.5, 0.49999};
+  std::vector<double> y, u, v;
+  for (int shift = 0; shift < 8; ++shift)
+    for (size_t i = 0; i < std::size(edges); ++i) {
+      y.push_back(edges[(i + shift) % std::size(edges)]);
+      u.push_back(edges[(i + 3 * shift) % std::size(edges)] / 8);
+      v.push_back(edges[(i + 5 * shift) % std::size(edges)] / 4);
+    }
+  const int n = static_cast<int>(y.size());
+  std::vector<uint8_t> grey(n), bgr(4 * n);
+  for (int i = 0; i < n; ++i) {
+    grey[i] = PackByte(y[i]);
+    double r, g, b;
+    YuvToRgb(y[i], u[i], v[i], &r, &g, &b);
+    const uint8_t pixel[4] = {PackByte(b), PackByte(g), PackByte(r), 0};
+    std::copy(pixel, pixel + 4, &bgr[4 * i]);
+  }
+  ForEachKernelWidth([&] {
+    std::vector<uint8_t> outGrey(n, 1), outBgr(4 * n, 1);
+    PackGreyRows(y.data(), n, outGrey.data());
+    PackBgrRows(y.data(), u.data(), v.data(), n, outBgr.data());
+    EXPECT_EQ(outGrey, grey);
+    EXPECT_EQ(outBgr, bgr);
+  });
 }
 
 TEST(HwlInverse, ColourConversionUsesTheStoredRedAndBlue) {
