@@ -254,7 +254,9 @@ TEST(HwlInverse, LoadHwlMatchesThePlaneOperations) {
     const struct {
       int w, h, levels, bitsPerPixel;
     } cases[] = {{16, 16, 2, 8}, {32, 16, 1, 24}, {24, 40, 3, 24}, {13, 11, 1, 24},
-                 {9, 6, 2, 8},   {8, 8, 0, 24},   {4, 2, 5, 24},   {1, 1, 0, 8}};
+                 {9, 6, 2, 8},   {8, 8, 0, 24},   {4, 2, 5, 24},   {1, 1, 0, 8},
+                 // Large enough for the worker threads.
+                 {1024, 1024, 3, 24}};
     std::mt19937 rng(5);
     for (const auto& c : cases) {
       const int planeCount = c.bitsPerPixel == 24 ? 3 : 1;
