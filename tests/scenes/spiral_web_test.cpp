@@ -19,6 +19,16 @@ using Colour = std::array<float, 4>;
 
 Vertex At(double x, double y, double z) { return {float(x), float(y), float(z)}; }
 
+// Each test stands alone (ctest runs one per process): a fresh pool, recorded
+// GL, and the scene entered at the start of its first stretch.
+void EnterSpiralWeb() {
+  emkParticleCreate(&particlesA, kParticles);
+  UseRecordingGl();
+  currentScene = -1;
+  demoTime = 49490;
+  SpiralWebInit();
+}
+
 TEST(SpiralWeb, InitLaysOutTheSpiralAndItsAnchors) {
   const int32_t t = 49490;
   demoTime = t;
@@ -66,10 +76,8 @@ TEST(SpiralWeb, InitLaysOutTheSpiralAndItsAnchors) {
 // particles, and one line batch; the big caption scrolls from x = -2 at 50000 ms.
 TEST(SpiralWeb, RenderDrawsTheWebThenTheCaptions) {
   texLogo1.glName = kLogo1;
-  currentScene = -1;
-  demoTime = 49490;
   SeedRandom(11);
-  SpiralWebInit();
+  EnterSpiralWeb();
   for (int i = 1; i <= kParticles; ++i) particlesA.particles[i].pos.z += 0.5;  // not home
   for (int32_t t : {50000, 61234, 124000}) {
     SCOPED_TRACE(t);
@@ -126,9 +134,7 @@ TEST(SpiralWeb, RenderDrawsTheWebThenTheCaptions) {
 }
 
 TEST(SpiralWeb, PostRunsTheDepthWaveAndMovesTheCamera) {
-  currentScene = -1;
-  demoTime = 49490;
-  SpiralWebInit();
+  EnterSpiralWeb();
   const int32_t t = 60000;
   demoTime = t;
   UseRecordingGl();
