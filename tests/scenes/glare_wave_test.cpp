@@ -26,7 +26,9 @@ void LoadShow() {
   texBwOne.glName = kBwOne;
 }
 
+// Records GL first, so a test run on its own (ctest: one per process) has a table.
 void EnterScene(uint32_t seed) {
+  UseRecordingGl();
   currentScene = kSceneSpindle;
   demoTime = 35831;
   SeedRandom(seed);
@@ -37,7 +39,6 @@ TEST(GlareWave, InitDrawsANewBurstOnEntryOnly) {
   LoadShow();
   particlesA.particles[101].pos = {7, 7, 7};
   particlesB.particles[101].home = {7, 7, 7};
-  UseRecordingGl();
   EnterScene(5);
   EXPECT_EQ(currentScene, kSceneGlareWave);
   EXPECT_EQ(CallsNamed("gluLookAt"),
