@@ -125,7 +125,12 @@ HWL_DECODE_INLINE void DecodeGroups(const RawPlane& raw, uint64_t n, int16_t* pl
       }
       const uint64_t run = (uint64_t{(four >> 2) & 3} << raw.bits) + values[k] + 1;
       const uint64_t end = std::min(i + run, n);
-      std::fill(plane + i, plane + end, int16_t{0});
+      // Short runs as one fixed-size store (a call to memset costs more);
+      // zeros past the run's end are rewritten like the lanes above.
+      if (run <= 16 && i + 16 <= n)
+        memset(plane + i, 0, 16 * sizeof(int16_t));
+      else
+        std::fill(plane + i, plane + end, int16_t{0});
       i = end;
       j += 2;
       ++k;

@@ -93,8 +93,11 @@ HWL_INLINE void SmoothRun(const double* const lo[5], const double* const hi[3], 
       Store(even + x, e);
       Store(odd + x, o);
     } else if constexpr (kLanes == 4) {
-      Store(even + 2 * x, V(__builtin_shufflevector(e, o, 0, 4, 1, 5)));
-      Store(even + 2 * x + 4, V(__builtin_shufflevector(e, o, 2, 6, 3, 7)));
+      // In-lane unpacks, then whole-half moves: four shuffles per 8 outputs.
+      const V low = __builtin_shufflevector(e, o, 0, 4, 2, 6);
+      const V high = __builtin_shufflevector(e, o, 1, 5, 3, 7);
+      Store(even + 2 * x, V(__builtin_shufflevector(low, high, 0, 1, 4, 5)));
+      Store(even + 2 * x + 4, V(__builtin_shufflevector(low, high, 2, 3, 6, 7)));
     } else {
       static_assert(kLanes == 2);
       Store(even + 2 * x, V(__builtin_shufflevector(e, o, 0, 2)));
