@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "sampler.h"
+
 TexGenState texGen;
 
 int64_t TexTrunc64(double v) {
@@ -62,7 +64,7 @@ float CosineRamp(float f) {
   RampEntry& entry = rampMemo[(bits * 2654435761u) >> 20];
   if (entry.bits != bits) {
     entry.bits = bits;
-    entry.ramp = static_cast<float>((1.0 - std::cos(static_cast<double>(f) * kTexPi)) * 0.5);
+    entry.ramp = RampOf(f);
   }
   return entry.ramp;
 }
@@ -134,8 +136,10 @@ void InitLayers(int32_t width, int32_t height) {
   texGen.height = height;
   texGen.xMask = width - 1;
   texGen.yMask = height - 1;
-  // Layer 5 is zeroed too, so a program that reads it early is still deterministic.
-  for (uint8_t*& layer : texGen.layers) layer = new uint8_t[TexLayerBytes()]();
+  // Layer 5 is zeroed too, so a program that reads it early is still
+  // deterministic. One byte more than the pixels: the distortions read each
+  // pixel as a 4-byte word (sampler.h).
+  for (uint8_t*& layer : texGen.layers) layer = new uint8_t[TexLayerBytes() + 1]();
   for (OpStack& stack : texGen.stacks) stack.count = 0;
 }
 

@@ -6,35 +6,24 @@
 // copy it out (scratch.h). kaleidLayer works on the destination directly.
 // Values named single in the formulas are rounded to float where they are
 // assigned; everything else is double. Every coordinate is wrapped with the
-// masks, so any displacement, however large, stays inside the layer.
+// masks, so any displacement, however large, stays inside the layer. The
+// sampling loops reuse a trigonometric result or a fraction's weight only
+// where the argument is bit for bit the same.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "ops.h"
+#include "sampler.h"
 #include "scratch.h"
+#include "sculpture.h"
 
 namespace {
 
 using Bytes = uint8_t* __restrict;
 using Row = const uint8_t* __restrict;
-
-constexpr float kSculptureScale = 40.5845108f;  // 255 / (2 pi)
-
-void Put(uint8_t* out, int x, int y, Rgb p) {
-  uint8_t* o = out + (static_cast<size_t>(y) * texGen.width + x) * 3;
-  o[0] = p.r;
-  o[1] = p.g;
-  o[2] = p.b;
-}
-
-uint8_t SculptureByte(int gx, int gy) {
-  if (gx == 0) return gy > 0 ? 196 : gy == 0 ? 128 : 64;
-  const float angle = static_cast<float>(std::atan(static_cast<double>(gy) / gx));
-  const double scaled = static_cast<double>(angle) * kSculptureScale;
-  return static_cast<uint8_t>(TexTrunc(gx > 0 ? scaled + 127.5 : scaled));
-}
 
 // Smallest (erode) or largest (dilate) of each column of three, then of
 // three neighbouring columns.
@@ -58,17 +47,26 @@ void Extreme3x3(int32_t source, int32_t dest, Pick pick) {
 void sineDistort(int32_t source, int32_t dest, float rowFrequency, float xAmplitude,
                  float columnFrequency, float yAmplitude) {
   RunCopyFirst(source, dest, [&](uint8_t* out) {
-    std::vector<double> columnShift(texGen.width);
-    for (int x = 0; x < texGen.width; ++x)
-      columnShift[x] = std::sin(x * static_cast<double>(columnFrequency)) * yAmplitude;
-    for (int y = 0; y < texGen.height; ++y) {
-      const double rowShift = std::sin(y * static_cast<double>(rowFrequency)) * xAmplitude;
-      for (int x = 0; x < texGen.width; ++x) {
-        const float sx = static_cast<float>(x + rowShift);
-        const float sy = static_cast<float>(y + columnShift[x]);
-        Put(out, x, y, SampleLayer(kTexScratchLayer, sx, sy));
+    const int w = texGen.width;
+    std::vector<double> columnShift(w);
+    for (int x = 0; x < w; ++x) columnShift[x] = std::sin(x * static_cast<double>(columnFrequency)) * yAmplitude;
+    // Along a row sx keeps its fraction until it crosses a power of two, and
+    // so does sy down a column.
+    std::vector<RampMemo> columnRamps(w);
+    const LayerSampler scratch(kTexScratchLayer);
+    RunKernel([&] {
+      for (int y = 0; y < texGen.height; ++y) {
+        const double rowShift = std::sin(y * static_cast<double>(rowFrequency)) * xAmplitude;
+        RampMemo rowRamp;
+        uint8_t* o = out + static_cast<size_t>(y) * w * 3;
+        for (int x = 0; x < w; ++x) {
+          const SamplePoint sx = SplitCoordinate(static_cast<float>(x + rowShift));
+          const SamplePoint sy = SplitCoordinate(static_cast<float>(y + columnShift[x]));
+          scratch.Blend(o + 3 * x, sx.whole, sy.whole, rowRamp.Of(sx.fraction),
+                        columnRamps[x].Of(sy.fraction));
+        }
       }
-    }
+    });
   });
 }
 
@@ -78,7 +76,8 @@ void twirlLayer(int32_t source, int32_t dest, float strength, float radiusScale)
     const int cx = w / 2, cy = h / 2;
     const float c = static_cast<float>(
         1.0 / (static_cast<double>(radiusScale) * std::sqrt(2.0 * w * h)));
-    const uint8_t* scratch = texGen.layers[kTexScratchLayer];
+    const uint8_t* copy = texGen.layers[kTexScratchLayer];
+    const LayerSampler scratch(kTexScratchLayer);
     // The rotation depends on dx^2 + dy^2 alone, so it is worked out once
     // per |dx| for the one or two rows at each |dy|.
     std::vector<float> cosines(cx + 1), sines(cx + 1);
@@ -98,19 +97,24 @@ void twirlLayer(int32_t source, int32_t dest, float strength, float radiusScale)
         const int y = rows[i];
         if (y >= h) continue;
         const float dy = static_cast<float>(y - cy);
-        for (int x = 0; x < w; ++x) {
-          const int adx = std::abs(x - cx);
-          if (!inside[adx]) {
-            const uint8_t* s = scratch + (static_cast<size_t>(y) * w + x) * 3;
-            Put(out, x, y, Rgb{s[0], s[1], s[2]});
-            continue;
+        const size_t at = static_cast<size_t>(y) * w * 3;
+        RunKernel([&] {
+          for (int x = 0; x < w; ++x) {
+            const int adx = std::abs(x - cx);
+            uint8_t* o = out + at + 3 * x;
+            if (!inside[adx]) {
+              std::memcpy(o, copy + at + 3 * x, 3);
+              continue;
+            }
+            const float dx = static_cast<float>(x - cx);
+            const double co = cosines[adx], si = sines[adx];
+            const SamplePoint sx = SplitCoordinate(
+                static_cast<float>(static_cast<double>(dx) * co - static_cast<double>(dy) * si + cx));
+            const SamplePoint sy = SplitCoordinate(
+                static_cast<float>(static_cast<double>(dx) * si + static_cast<double>(dy) * co + cy));
+            scratch.Blend(o, sx.whole, sy.whole, RampOf(sx.fraction), RampOf(sy.fraction));
           }
-          const float dx = static_cast<float>(x - cx);
-          const double co = cosines[adx], si = sines[adx];
-          const float sx = static_cast<float>(static_cast<double>(dx) * co - static_cast<double>(dy) * si + cx);
-          const float sy = static_cast<float>(static_cast<double>(dx) * si + static_cast<double>(dy) * co + cy);
-          Put(out, x, y, SampleLayer(kTexScratchLayer, sx, sy));
-        }
+        });
       }
     }
   });
@@ -119,16 +123,27 @@ void twirlLayer(int32_t source, int32_t dest, float strength, float radiusScale)
 void mapDistort(int32_t source, int32_t map, int32_t dest, float xFactor, float yFactor) {
   const bool readsScratch = source == kTexScratchLayer || map == kTexScratchLayer;
   RunBuildInScratch(readsScratch, dest, [&](uint8_t* out) {
-    const uint8_t* m = texGen.layers[map];
-    for (int y = 0; y < texGen.height; ++y) {
-      for (int x = 0; x < texGen.width; ++x) {
-        const uint8_t* p = m + (static_cast<size_t>(y) * texGen.width + x) * 3;
-        const int v = std::max({p[0], p[1], p[2]});
-        const float ox = static_cast<float>(v * static_cast<double>(xFactor));
-        const float oy = static_cast<float>(v * static_cast<double>(yFactor));
-        Put(out, x, y, SampleLayer(source, x + static_cast<double>(ox), y + static_cast<double>(oy)));
-      }
+    // The displacement comes from one byte v, and with it the fractions:
+    // x + offset keeps the fraction of the offset while its sign stays.
+    double xOffsets[256], yOffsets[256];
+    for (int v = 0; v < 256; ++v) {
+      xOffsets[v] = static_cast<float>(v * static_cast<double>(xFactor));
+      yOffsets[v] = static_cast<float>(v * static_cast<double>(yFactor));
     }
+    RampMemo xRamps[256], yRamps[256];
+    const uint8_t* m = texGen.layers[map];
+    const LayerSampler sampler(source);
+    RunKernel([&] {
+      for (int y = 0; y < texGen.height; ++y) {
+        for (int x = 0; x < texGen.width; ++x) {
+          const size_t at = (static_cast<size_t>(y) * texGen.width + x) * 3;
+          const uint8_t v = std::max({m[at], m[at + 1], m[at + 2]});
+          const SamplePoint sx = SplitCoordinate(x + xOffsets[v]);
+          const SamplePoint sy = SplitCoordinate(y + yOffsets[v]);
+          sampler.Blend(out + at, sx.whole, sy.whole, xRamps[v].Of(sx.fraction), yRamps[v].Of(sy.fraction));
+        }
+      }
+    });
   });
 }
 
@@ -219,37 +234,56 @@ void kaleidLayer(int32_t source, int32_t dest, int32_t quadrant) {
 
 void tunnelDistort(int32_t source, int32_t dest, float depth) {
   RunCopyFirst(source, dest, [&](uint8_t* out) {
-    const int w = texGen.width;
-    const int cx = w / 2, cy = texGen.height / 2;
-    const float k = static_cast<float>(w / (static_cast<double>(kTexPi) * 2));
-    for (int y = 0; y < texGen.height; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const float dx = static_cast<float>(x - cx), dy = static_cast<float>(y - cy);
-        if (dx == 0) {
-          // Same sample point as the pixel to the left, so the same pixel.
-          uint8_t* o = out + (static_cast<size_t>(y) * w + x) * 3;
-          std::memcpy(o, o - 3, 3);
-          continue;
-        }
-        const float inv = static_cast<float>(1.0 / dx);
-        const float angle = static_cast<float>(std::atan(static_cast<double>(dy) * inv));
-        const float u = static_cast<float>(static_cast<double>(k) * angle + (dx > 0 ? cx : 0));
-        const float v = static_cast<float>(
-            std::fabs(std::cos(static_cast<double>(angle)) * depth * inv));
-        Put(out, x, y, SampleLayer(kTexScratchLayer, u, v));
-      }
-    }
+    const int cx = texGen.width / 2, cy = texGen.height / 2;
+    const size_t row = RowBytes();
+    const float k = static_cast<float>(texGen.width / (static_cast<double>(kTexPi) * 2));
+    const LayerSampler scratch(kTexScratchLayer);
+    auto put = [&](int dx, int dy, float u, int32_t v, float wv) {
+      const SamplePoint su = SplitCoordinate(u);
+      scratch.Blend(out + (cy + dy) * row + 3 * (cx + dx), su.whole, v, RampOf(su.fraction), wv);
+    };
+    // Pixels (dx, dy) and (-dx, -dy) share the angle and v: 1 / -dx is
+    // -(1 / dx), so the quotient is the same, and |.| drops the sign of inv.
+    // (On the centre row the quotients are zeros of opposite sign, whose
+    // angles give the same u.)
+    auto sample = [&](int dx, int dy, bool partner) {
+      const float inv = static_cast<float>(1.0 / dx);
+      const float angle = static_cast<float>(std::atan(static_cast<float>(dy) * static_cast<double>(inv)));
+      const float v = static_cast<float>(std::fabs(std::cos(static_cast<double>(angle)) * depth * inv));
+      const SamplePoint sv = SplitCoordinate(v);
+      const float wv = RampOf(sv.fraction);
+      const double turn = static_cast<double>(k) * angle;
+      put(dx, dy, static_cast<float>(turn + (dx > 0 ? cx : 0)), sv.whole, wv);
+      if (partner) put(-dx, -dy, static_cast<float>(turn + (dx < 0 ? cx : 0)), sv.whole, wv);
+    };
+    RunKernel([&] {
+      // The upper half and the centre row, the lower half as their partners;
+      // partners outside the layer (row `height`, column `width`) are skipped.
+      for (int dy = -cy; dy <= 0; ++dy)
+        for (int dx = -cx; dx < cx; ++dx)
+          if (dx != 0 && (dy < 0 || dx > 0 || dx == -cx)) sample(dx, dy, dy > -cy && dx > -cx);
+      for (int dy = 1; dy < cy; ++dy) sample(-cx, dy, false);
+      // The centre column: same sample point as the pixel to the left, so the same pixel.
+      for (int y = 0; y < texGen.height; ++y) std::memcpy(out + y * row + 3 * cx, out + y * row + 3 * (cx - 1), 3);
+    });
   });
 }
 
 void sculptureLayer(int32_t source, int32_t dest) {
-  RunCopyFirst(source, dest, [](uint8_t* out) {
-    Walk3x3(texGen.layers[kTexScratchLayer], out, [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
-      for (ptrdiff_t i = 0; i < n; ++i) {
-        const int gx = u[i - 3] + 2 * m[i - 3] + d[i - 3] - u[i + 3] - 2 * m[i + 3] - d[i + 3];
-        const int gy = u[i - 3] + 2 * u[i] + u[i + 3] - d[i - 3] - 2 * d[i] - d[i + 3];
-        o[i] = SculptureByte(gx, gy);
-      }
+  const Sculpture& sculpture = SculptureTables();
+  RunCopyFirst(source, dest, [&](uint8_t* out) {
+    Walk3x3(texGen.layers[kTexScratchLayer], out, [&](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
+      int16_t gx[kChunk], gy[kChunk];
+      double q[kChunk];
+      ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
+        Row up = u + start, mid = m + start, down = d + start;
+        for (ptrdiff_t i = 0; i < len; ++i) {
+          gx[i] = static_cast<int16_t>(up[i - 3] + 2 * mid[i - 3] + down[i - 3] - up[i + 3] - 2 * mid[i + 3] - down[i + 3]);
+          gy[i] = static_cast<int16_t>(up[i - 3] + 2 * up[i] + up[i + 3] - down[i - 3] - 2 * down[i] - down[i + 3]);
+        }
+        for (ptrdiff_t i = 0; i < len; ++i) q[i] = static_cast<double>(gy[i]) / gx[i];  // unused where gx = 0
+        for (ptrdiff_t i = 0; i < len; ++i) o[start + i] = sculpture.Byte(gx[i], gy[i], q[i]);
+      });
     });
   });
 }
@@ -264,14 +298,18 @@ void logPolLayer(int32_t source, int32_t dest) {
       cosines[x] = std::cos(theta);
       sines[x] = std::sin(theta);
     }
-    for (int y = 0; y < texGen.height; ++y) {
-      const float r = static_cast<float>(std::exp(y * static_cast<double>(k)));
-      for (int x = 0; x < texGen.width; ++x) {
-        const float sx = static_cast<float>(r * cosines[x] + cx);
-        const float sy = static_cast<float>(r * sines[x] + cy);
-        Put(out, x, y, SampleLayer(source, sx, sy));
+    const LayerSampler sampler(source);
+    RunKernel([&] {
+      for (int y = 0; y < texGen.height; ++y) {
+        const float r = static_cast<float>(std::exp(y * static_cast<double>(k)));
+        uint8_t* o = out + static_cast<size_t>(y) * texGen.width * 3;
+        for (int x = 0; x < texGen.width; ++x) {
+          const SamplePoint sx = SplitCoordinate(static_cast<float>(r * cosines[x] + cx));
+          const SamplePoint sy = SplitCoordinate(static_cast<float>(r * sines[x] + cy));
+          sampler.Blend(o + 3 * x, sx.whole, sy.whole, RampOf(sx.fraction), RampOf(sy.fraction));
+        }
       }
-    }
+    });
   });
 }
 

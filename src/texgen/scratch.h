@@ -21,6 +21,49 @@
 
 inline size_t RowBytes() { return static_cast<size_t>(texGen.width) * 3; }
 
+// Wide kernels: RunKernel(body) runs body() compiled for AVX2 when the
+// processor has it and for plain x86-64 otherwise (everything body calls in
+// this file is inlined into each build). The two give the same bytes: integer
+// work, or double arithmetic in the same order without fused multiply-add.
+// Tests switch between them with UseWideTexKernels.
+#if defined(__x86_64__)
+inline const bool kTexHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+template <class Body>
+[[gnu::target("avx2"), gnu::flatten]] void RunWideBody(const Body& body) {
+  body();
+}
+#else
+inline const bool kTexHasAvx2 = false;
+#endif
+
+inline bool texWideKernels = kTexHasAvx2;
+
+// Returns whether wide kernels are in use after the call.
+inline bool UseWideTexKernels(bool wide) {
+  texWideKernels = wide && kTexHasAvx2;
+  return texWideKernels;
+}
+
+template <class Body>
+[[gnu::flatten]] void RunPlainBody(const Body& body) {
+  body();
+}
+
+template <class Body>
+void RunKernel(const Body& body) {
+#if defined(__x86_64__)
+  if (texWideKernels) {
+    RunWideBody(body);
+    return;
+  }
+#endif
+  RunPlainBody(body);
+}
+
 // `compute(out)` reads only layer 5 and writes the pixels it decides to write;
 // pixels it skips keep the destination's content.
 template <class Compute>
@@ -61,7 +104,7 @@ void RunBuildInScratch(bool readsScratch, int dest, Compute compute) {
 // four gathered pixels (x = w-2, w-1, 0, 1), whose middle two are columns
 // w-1 and 0 with their wrapped neighbours.
 template <class Kernel>
-void Walk3x3(const uint8_t* src, uint8_t* out, Kernel kernel) {
+void Walk3x3Body(const uint8_t* src, uint8_t* out, const Kernel& kernel) {
   const int w = texGen.width, h = texGen.height;
   const ptrdiff_t row = static_cast<ptrdiff_t>(RowBytes());
   if (h > 2) kernel(out + row + 3, src + 3, src + row + 3, src + 2 * row + 3, (h - 2) * row - 6);
@@ -87,6 +130,11 @@ void Walk3x3(const uint8_t* src, uint8_t* out, Kernel kernel) {
       std::memcpy(o, done + r * kEdge + 6, 3);
     }
   }
+}
+
+template <class Kernel>
+void Walk3x3(const uint8_t* src, uint8_t* out, const Kernel& kernel) {
+  RunKernel([&] { Walk3x3Body(src, out, kernel); });
 }
 
 // Most 3 x 3 kernels (the `kernel` of Walk3x3) work through a chunk at a time: first one value per

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <vector>
 
+#include "kernel_widths.h"
 #include "ops.h"
+#include "sculpture.h"
 #include "texgen.h"
 
 namespace {
@@ -55,121 +57,131 @@ uint8_t Map256(int x, int y, int c) { return static_cast<uint8_t>(x * 7 + y * 3 
 uint8_t Unique(int x, int y, int c) { return static_cast<uint8_t>(c == 0 ? x : c == 1 ? y : x * 16 + y); }
 
 TEST(DistortOps, SampledRemappings) {
-  // Hashes of 256 x 256 results from texgen_model.py, an independent model of
-  // every single-precision rounding; at this size each rounding step changes
-  // some bytes when it is left out.
-  struct Case {
-    const char* what;
-    void (*run)();
-    uint64_t fnv;
-  } cases[] = {
-      {"sineDistort", [] { sineDistort(0, 1, 0.3f, 300.0f, 0.45f, -250.0f); }, 0xf1c659704fbb1ae4u},
-      {"twirlLayer", [] { twirlLayer(0, 1, -7.5f, 0.25f); }, 0x8cfefeebdc2715b7u},
-      {"tunnelDistort", [] { tunnelDistort(0, 1, 300.0f); }, 0x81aeee16731a3582u},
-      {"logPolLayer", [] { logPolLayer(0, 1); }, 0xbbeb8d056c2b8d70u},
-      {"mapDistort", [] { mapDistort(0, 2, 1, 0.3717f, -0.1913f); }, 0xc4dc3650b0df1d5cu},
-  };
-  Layers layers(256, 256);
-  Fill(0, Pattern256);
-  Fill(2, Map256);
-  for (const Case& k : cases) {
-    k.run();
-    EXPECT_EQ(Fnv(1), k.fnv) << k.what;
-  }
-  tunnelDistort(0, 1, 10.0f);
-  for (int y = 0; y < 256; ++y) EXPECT_EQ(std::memcmp(TexPixel(1, 128, y), TexPixel(1, 127, y), 3), 0) << y;
+  ForEachKernelWidth([&] {
+    // Hashes of 256 x 256 results from texgen_model.py, an independent model of
+    // every single-precision rounding; at this size each rounding step changes
+    // some bytes when it is left out.
+    struct Case {
+      const char* what;
+      void (*run)();
+      uint64_t fnv;
+    } cases[] = {
+        {"sineDistort", [] { sineDistort(0, 1, 0.3f, 300.0f, 0.45f, -250.0f); }, 0xf1c659704fbb1ae4u},
+        {"twirlLayer", [] { twirlLayer(0, 1, -7.5f, 0.25f); }, 0x8cfefeebdc2715b7u},
+        {"tunnelDistort", [] { tunnelDistort(0, 1, 300.0f); }, 0x81aeee16731a3582u},
+        {"logPolLayer", [] { logPolLayer(0, 1); }, 0xbbeb8d056c2b8d70u},
+        {"mapDistort", [] { mapDistort(0, 2, 1, 0.3717f, -0.1913f); }, 0xc4dc3650b0df1d5cu},
+    };
+    Layers layers(256, 256);
+    Fill(0, Pattern256);
+    Fill(2, Map256);
+    for (const Case& k : cases) {
+      k.run();
+      EXPECT_EQ(Fnv(1), k.fnv) << k.what;
+    }
+    tunnelDistort(0, 1, 10.0f);
+    for (int y = 0; y < 256; ++y) EXPECT_EQ(std::memcmp(TexPixel(1, 128, y), TexPixel(1, 127, y), 3), 0) << y;
+  });
 }
 
 TEST(DistortOps, NeutralArgumentsCopy) {
-  struct Case {
-    const char* what;
-    void (*run)();
-    int source;  // 0: noise, 3: black
-  } cases[] = {
-      {"sineDistort, amplitudes 0", [] { sineDistort(0, 1, 0.7f, 0.0f, 1.3f, 0.0f); }, 0},
-      {"twirlLayer, strength 0", [] { twirlLayer(0, 1, 0.0f, 1.0f); }, 0},
-      {"mapDistort, black map", [] { mapDistort(0, 3, 1, 5.5f, -2.25f); }, 0},
-      {"mapDistort, factors 0", [] { mapDistort(0, 2, 1, 0.0f, 0.0f); }, 0},
-      {"moveDistort (0, 0)", [] { moveDistort(0, 1, 0, 0); }, 0},
-      {"moveDistort (width, height)", [] { moveDistort(0, 1, 16, 8); }, 0},
-      {"moveDistort (INT_MIN, -height)", [] { moveDistort(0, 1, INT_MIN, -8); }, 0},
-      {"erodeLayer of a constant", [] { erodeLayer(3, 1); }, 3},
-      {"dilateLayer of a constant", [] { dilateLayer(3, 1); }, 3},
-  };
-  Layers layers(16, 8);
-  FillNoise(0, 3);
-  Fill(2, Map256);
-  for (const Case& k : cases) {
-    std::memset(texGen.layers[1], 0x55, TexLayerBytes());
-    k.run();
-    EXPECT_EQ(Bytes(1), Bytes(k.source)) << k.what;
-  }
+  ForEachKernelWidth([&] {
+    struct Case {
+      const char* what;
+      void (*run)();
+      int source;  // 0: noise, 3: black
+    } cases[] = {
+        {"sineDistort, amplitudes 0", [] { sineDistort(0, 1, 0.7f, 0.0f, 1.3f, 0.0f); }, 0},
+        {"twirlLayer, strength 0", [] { twirlLayer(0, 1, 0.0f, 1.0f); }, 0},
+        {"mapDistort, black map", [] { mapDistort(0, 3, 1, 5.5f, -2.25f); }, 0},
+        {"mapDistort, factors 0", [] { mapDistort(0, 2, 1, 0.0f, 0.0f); }, 0},
+        {"moveDistort (0, 0)", [] { moveDistort(0, 1, 0, 0); }, 0},
+        {"moveDistort (width, height)", [] { moveDistort(0, 1, 16, 8); }, 0},
+        {"moveDistort (INT_MIN, -height)", [] { moveDistort(0, 1, INT_MIN, -8); }, 0},
+        {"erodeLayer of a constant", [] { erodeLayer(3, 1); }, 3},
+        {"dilateLayer of a constant", [] { dilateLayer(3, 1); }, 3},
+    };
+    Layers layers(16, 8);
+    FillNoise(0, 3);
+    Fill(2, Map256);
+    for (const Case& k : cases) {
+      std::memset(texGen.layers[1], 0x55, TexLayerBytes());
+      k.run();
+      EXPECT_EQ(Bytes(1), Bytes(k.source)) << k.what;
+    }
+  });
 }
 
 TEST(DistortOps, IntegerMoves) {
-  struct Case {
-    const char* what;
-    void (*run)();
-    int dx, dy;  // result (x, y) = source (x + dx, y + dy), wrapped
-  } cases[] = {
-      {"moveDistort (1, 0)", [] { moveDistort(0, 1, 1, 0); }, 1, 0},
-      {"moveDistort (-3, 5)", [] { moveDistort(0, 1, -3, 5); }, -3, 5},
-      {"moveDistort (INT_MAX, INT_MIN + 1)", [] { moveDistort(0, 1, INT_MAX, INT_MIN + 1); }, -1, 1},
-      {"mapDistort by whole pixels", [] { mapDistort(0, 2, 1, 0.5f, 1.5f); }, 1, 3},
-  };
-  Layers layers(16, 16);
-  Fill(0, Unique);
-  Fill(2, [](int, int, int c) -> uint8_t { return c == 1 ? 2 : 1; });  // largest byte 2
-  for (const Case& k : cases) {
-    k.run();
-    for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 16; ++x)
-        ASSERT_EQ(std::memcmp(TexPixel(1, x, y), TexPixel(0, (x + k.dx) & 15, (y + k.dy) & 15), 3), 0)
-            << k.what << " at " << x << "," << y;
-  }
+  ForEachKernelWidth([&] {
+    struct Case {
+      const char* what;
+      void (*run)();
+      int dx, dy;  // result (x, y) = source (x + dx, y + dy), wrapped
+    } cases[] = {
+        {"moveDistort (1, 0)", [] { moveDistort(0, 1, 1, 0); }, 1, 0},
+        {"moveDistort (-3, 5)", [] { moveDistort(0, 1, -3, 5); }, -3, 5},
+        {"moveDistort (INT_MAX, INT_MIN + 1)", [] { moveDistort(0, 1, INT_MAX, INT_MIN + 1); }, -1, 1},
+        {"mapDistort by whole pixels", [] { mapDistort(0, 2, 1, 0.5f, 1.5f); }, 1, 3},
+    };
+    Layers layers(16, 16);
+    Fill(0, Unique);
+    Fill(2, [](int, int, int c) -> uint8_t { return c == 1 ? 2 : 1; });  // largest byte 2
+    for (const Case& k : cases) {
+      k.run();
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+          ASSERT_EQ(std::memcmp(TexPixel(1, x, y), TexPixel(0, (x + k.dx) & 15, (y + k.dy) & 15), 3), 0)
+              << k.what << " at " << x << "," << y;
+    }
+  });
 }
 
 TEST(DistortOps, TileLayerHalvesAndRepeats) {
-  Layers layers(8, 8);
-  Fill(0, [](int x, int y, int) -> uint8_t { return (x + y) % 2 ? 255 : 0; });
-  tileLayer(0, 0);
-  EXPECT_EQ(Bytes(0), std::vector<uint8_t>(TexLayerBytes(), 127));
-  // A column ramp of 10 x: pixel pairs (20x, 20x + 10) average to 20x + 5.
-  Fill(0, [](int x, int, int) -> uint8_t { return static_cast<uint8_t>(10 * x); });
-  tileLayer(0, 1);
-  for (int x = 0; x < 8; ++x) EXPECT_EQ(At(1, x, 5, 2), 20 * (x % 4) + 5) << x;
+  ForEachKernelWidth([&] {
+    Layers layers(8, 8);
+    Fill(0, [](int x, int y, int) -> uint8_t { return (x + y) % 2 ? 255 : 0; });
+    tileLayer(0, 0);
+    EXPECT_EQ(Bytes(0), std::vector<uint8_t>(TexLayerBytes(), 127));
+    // A column ramp of 10 x: pixel pairs (20x, 20x + 10) average to 20x + 5.
+    Fill(0, [](int x, int, int) -> uint8_t { return static_cast<uint8_t>(10 * x); });
+    tileLayer(0, 1);
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(At(1, x, 5, 2), 20 * (x % 4) + 5) << x;
+  });
 }
 
 TEST(DistortOps, NoiseDistortDrawsRowsOuterXThenY) {
-  struct Case {
-    int32_t amount;
-    uint32_t shift;
-  } cases[] = {{16, 0}, {12, 4}, {0, 16}, {17, 31}, {-100, 20}, {INT_MIN, 16}};
-  Layers layers(16, 8);
-  Fill(0, Unique);
-  for (const Case& k : cases) {
-    noiseDistort(0, 1, -12345, k.amount);
-    uint32_t seed = static_cast<uint32_t>(-12345);
-    auto offset = [&] {
-      seed *= 22695477u;
-      return ((seed >> 16) - 32767u) >> k.shift;
-    };
-    for (uint32_t y = 0; y < 8; ++y)
-      for (uint32_t x = 0; x < 16; ++x) {
-        const uint32_t ox = offset(), oy = offset();
-        ASSERT_EQ(std::memcmp(TexPixel(1, x, y), TexPixel(0, (x + ox) & 15, (y + oy) & 7), 3), 0)
-            << "amount " << k.amount << " at " << x << "," << y;
-      }
-    EXPECT_EQ(texGen.texSeed, seed) << "amount " << k.amount;
-  }
-  // Amount 0 moves by -1 or 0 only.
-  noiseDistort(0, 1, 77, 0);
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 16; ++x) {
-      const int sx = At(1, x, y, 0), sy = At(1, x, y, 1);
-      EXPECT_TRUE(sx == x || sx == ((x - 1) & 15)) << x << "," << y;
-      EXPECT_TRUE(sy == y || sy == ((y - 1) & 7)) << x << "," << y;
+  ForEachKernelWidth([&] {
+    struct Case {
+      int32_t amount;
+      uint32_t shift;
+    } cases[] = {{16, 0}, {12, 4}, {0, 16}, {17, 31}, {-100, 20}, {INT_MIN, 16}};
+    Layers layers(16, 8);
+    Fill(0, Unique);
+    for (const Case& k : cases) {
+      noiseDistort(0, 1, -12345, k.amount);
+      uint32_t seed = static_cast<uint32_t>(-12345);
+      auto offset = [&] {
+        seed *= 22695477u;
+        return ((seed >> 16) - 32767u) >> k.shift;
+      };
+      for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 16; ++x) {
+          const uint32_t ox = offset(), oy = offset();
+          ASSERT_EQ(std::memcmp(TexPixel(1, x, y), TexPixel(0, (x + ox) & 15, (y + oy) & 7), 3), 0)
+              << "amount " << k.amount << " at " << x << "," << y;
+        }
+      EXPECT_EQ(texGen.texSeed, seed) << "amount " << k.amount;
     }
+    // Amount 0 moves by -1 or 0 only.
+    noiseDistort(0, 1, 77, 0);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const int sx = At(1, x, y, 0), sy = At(1, x, y, 1);
+        EXPECT_TRUE(sx == x || sx == ((x - 1) & 15)) << x << "," << y;
+        EXPECT_TRUE(sy == y || sy == ((y - 1) & 7)) << x << "," << y;
+      }
+  });
 }
 
 TEST(DistortOps, KaleidMirrorsOneQuadrant) {
@@ -256,95 +268,112 @@ int Reference(void (*op)(int32_t, int32_t), const std::vector<uint8_t>& s, int x
   return static_cast<int>(angle * 40.5845108f + (gx > 0 ? 127.5 : 0.0)) & 255;
 }
 
-TEST(DistortOps, NeighbourhoodsMatchWrappedFormulas) {
-  const struct {
-    const char* name;
-    void (*op)(int32_t, int32_t);
-  } ops[] = {{"erode", erodeLayer}, {"dilate", dilateLayer}, {"sculpture", sculptureLayer}};
-  const int sizes[][2] = {{2, 2}, {8, 2}, {2, 8}, {32, 16}};
-  for (const auto& size : sizes) {
-    Layers layers(size[0], size[1]);
-    FillNoise(0, 31u * size[0] + size[1]);
-    const std::vector<uint8_t> source = Bytes(0);
-    for (const auto& [name, op] : ops) {
-      op(0, 1);
-      for (int y = 0; y < size[1]; ++y)
-        for (int x = 0; x < size[0]; ++x)
-          for (int c = 0; c < 3; ++c)
-            ASSERT_EQ(At(1, x, y, c), Reference(op, source, x, y, c))
-                << name << " " << size[0] << "x" << size[1] << " at " << x << "," << y << " c" << c;
+TEST(DistortOps, SculptureStaircaseMatchesAtanForEveryGradient) {
+  const Sculpture& sculpture = SculptureTables();
+  for (int gx = -1020; gx <= 1020; ++gx)
+    for (int gy = -1020; gy <= 1020; ++gy) {
+      int expected = gy > 0 ? 196 : gy == 0 ? 128 : 64;
+      if (gx != 0) {
+        const double angle = static_cast<float>(std::atan(static_cast<double>(gy) / gx));
+        expected = static_cast<int>(angle * 40.5845108f + (gx > 0 ? 127.5 : 0.0)) & 255;
+      }
+      ASSERT_EQ(sculpture.Byte(gx, gy, static_cast<double>(gy) / gx), expected) << gx << ", " << gy;
     }
-  }
+}
+
+TEST(DistortOps, NeighbourhoodsMatchWrappedFormulas) {
+  ForEachKernelWidth([&] {
+    const struct {
+      const char* name;
+      void (*op)(int32_t, int32_t);
+    } ops[] = {{"erode", erodeLayer}, {"dilate", dilateLayer}, {"sculpture", sculptureLayer}};
+    const int sizes[][2] = {{2, 2}, {8, 2}, {2, 8}, {32, 16}};
+    for (const auto& size : sizes) {
+      Layers layers(size[0], size[1]);
+      FillNoise(0, 31u * size[0] + size[1]);
+      const std::vector<uint8_t> source = Bytes(0);
+      for (const auto& [name, op] : ops) {
+        op(0, 1);
+        for (int y = 0; y < size[1]; ++y)
+          for (int x = 0; x < size[0]; ++x)
+            for (int c = 0; c < 3; ++c)
+              ASSERT_EQ(At(1, x, y, c), Reference(op, source, x, y, c))
+                  << name << " " << size[0] << "x" << size[1] << " at " << x << "," << y << " c" << c;
+      }
+    }
+  });
 }
 
 TEST(DistortOps, ScratchLayerWhenLayersAlias) {
-  enum Scratch { kUntouched, kSource, kResult };  // what layer 5 holds afterwards
-  struct Case {
-    const char* what;
-    void (*run)(int32_t, int32_t);
-    Scratch scratch;
-  } cases[] = {
-      {"sineDistort", [](int32_t s, int32_t d) { sineDistort(s, d, 0.5f, 3.0f, 0.25f, -2.0f); }, kSource},
-      {"twirlLayer", [](int32_t s, int32_t d) { twirlLayer(s, d, 4.0f, 0.5f); }, kSource},
-      {"tunnelDistort", [](int32_t s, int32_t d) { tunnelDistort(s, d, 6.0f); }, kSource},
-      {"sculptureLayer", sculptureLayer, kSource},
-      {"erodeLayer", erodeLayer, kSource},
-      {"dilateLayer", dilateLayer, kSource},
-      {"mapDistort", [](int32_t s, int32_t d) { mapDistort(s, 2, d, 0.1f, -0.05f); }, kResult},
-      {"tileLayer", tileLayer, kResult},
-      {"noiseDistort", [](int32_t s, int32_t d) { noiseDistort(s, d, 9, 3); }, kResult},
-      {"moveDistort", [](int32_t s, int32_t d) { moveDistort(s, d, 3, -5); }, kResult},
-      {"logPolLayer", logPolLayer, kResult},
-      {"kaleidLayer", [](int32_t s, int32_t d) { kaleidLayer(s, d, 3); }, kUntouched},
-  };
-  Layers layers(16, 8);
-  FillNoise(3, 21);
-  FillNoise(2, 22);
-  const std::vector<uint8_t> source = Bytes(3);
-  auto reset = [&](uint32_t scratch) {
-    for (int layer : {0, 1}) std::memcpy(texGen.layers[layer], source.data(), source.size());
-    FillNoise(5, scratch);
-  };
-  for (const Case& k : cases) {
-    reset(1);
-    const std::vector<uint8_t> garbage = Bytes(5);
-    k.run(0, 1);
-    const std::vector<uint8_t> result = Bytes(1);
-    EXPECT_NE(result, source) << k.what;
-    EXPECT_EQ(Bytes(5), k.scratch == kUntouched ? garbage : k.scratch == kSource ? source : result) << k.what;
+  ForEachKernelWidth([&] {
+    enum Scratch { kUntouched, kSource, kResult };  // what layer 5 holds afterwards
+    struct Case {
+      const char* what;
+      void (*run)(int32_t, int32_t);
+      Scratch scratch;
+    } cases[] = {
+        {"sineDistort", [](int32_t s, int32_t d) { sineDistort(s, d, 0.5f, 3.0f, 0.25f, -2.0f); }, kSource},
+        {"twirlLayer", [](int32_t s, int32_t d) { twirlLayer(s, d, 4.0f, 0.5f); }, kSource},
+        {"tunnelDistort", [](int32_t s, int32_t d) { tunnelDistort(s, d, 6.0f); }, kSource},
+        {"sculptureLayer", sculptureLayer, kSource},
+        {"erodeLayer", erodeLayer, kSource},
+        {"dilateLayer", dilateLayer, kSource},
+        {"mapDistort", [](int32_t s, int32_t d) { mapDistort(s, 2, d, 0.1f, -0.05f); }, kResult},
+        {"tileLayer", tileLayer, kResult},
+        {"noiseDistort", [](int32_t s, int32_t d) { noiseDistort(s, d, 9, 3); }, kResult},
+        {"moveDistort", [](int32_t s, int32_t d) { moveDistort(s, d, 3, -5); }, kResult},
+        {"logPolLayer", logPolLayer, kResult},
+        {"kaleidLayer", [](int32_t s, int32_t d) { kaleidLayer(s, d, 3); }, kUntouched},
+    };
+    Layers layers(16, 8);
+    FillNoise(3, 21);
+    FillNoise(2, 22);
+    const std::vector<uint8_t> source = Bytes(3);
+    auto reset = [&](uint32_t scratch) {
+      for (int layer : {0, 1}) std::memcpy(texGen.layers[layer], source.data(), source.size());
+      FillNoise(5, scratch);
+    };
+    for (const Case& k : cases) {
+      reset(1);
+      const std::vector<uint8_t> garbage = Bytes(5);
+      k.run(0, 1);
+      const std::vector<uint8_t> result = Bytes(1);
+      EXPECT_NE(result, source) << k.what;
+      EXPECT_EQ(Bytes(5), k.scratch == kUntouched ? garbage : k.scratch == kSource ? source : result) << k.what;
 
-    reset(2);
-    k.run(0, 0);
-    EXPECT_EQ(Bytes(0), result) << k.what << " in place";
+      reset(2);
+      k.run(0, 0);
+      EXPECT_EQ(Bytes(0), result) << k.what << " in place";
 
-    reset(3);
-    k.run(0, 5);
-    EXPECT_EQ(Bytes(5), result) << k.what << " into layer 5";
+      reset(3);
+      k.run(0, 5);
+      EXPECT_EQ(Bytes(5), result) << k.what << " into layer 5";
 
-    reset(4);
-    std::memcpy(texGen.layers[5], source.data(), source.size());
-    k.run(5, 1);
-    EXPECT_EQ(Bytes(1), result) << k.what << " from layer 5";
+      reset(4);
+      std::memcpy(texGen.layers[5], source.data(), source.size());
+      k.run(5, 1);
+      EXPECT_EQ(Bytes(1), result) << k.what << " from layer 5";
 
-    reset(5);
-    std::memcpy(texGen.layers[5], source.data(), source.size());
-    k.run(5, 5);
-    EXPECT_EQ(Bytes(5), result) << k.what << " layer 5 onto itself";
-  }
-  // The map may be layer 5, the source or the destination.
-  reset(6);
-  mapDistort(0, 2, 1, 0.1f, -0.05f);
-  const std::vector<uint8_t> mapped = Bytes(1);
-  std::memcpy(texGen.layers[5], texGen.layers[2], TexLayerBytes());
-  reset(7);
-  std::memcpy(texGen.layers[5], texGen.layers[2], TexLayerBytes());
-  mapDistort(0, 5, 1, 0.1f, -0.05f);
-  EXPECT_EQ(Bytes(1), mapped) << "map in layer 5";
-  EXPECT_EQ(Bytes(5), mapped) << "map in layer 5";
-  reset(8);
-  std::memcpy(texGen.layers[1], texGen.layers[2], TexLayerBytes());
-  mapDistort(0, 1, 1, 0.1f, -0.05f);
-  EXPECT_EQ(Bytes(1), mapped) << "map as destination";
+      reset(5);
+      std::memcpy(texGen.layers[5], source.data(), source.size());
+      k.run(5, 5);
+      EXPECT_EQ(Bytes(5), result) << k.what << " layer 5 onto itself";
+    }
+    // The map may be layer 5, the source or the destination.
+    reset(6);
+    mapDistort(0, 2, 1, 0.1f, -0.05f);
+    const std::vector<uint8_t> mapped = Bytes(1);
+    std::memcpy(texGen.layers[5], texGen.layers[2], TexLayerBytes());
+    reset(7);
+    std::memcpy(texGen.layers[5], texGen.layers[2], TexLayerBytes());
+    mapDistort(0, 5, 1, 0.1f, -0.05f);
+    EXPECT_EQ(Bytes(1), mapped) << "map in layer 5";
+    EXPECT_EQ(Bytes(5), mapped) << "map in layer 5";
+    reset(8);
+    std::memcpy(texGen.layers[1], texGen.layers[2], TexLayerBytes());
+    mapDistort(0, 1, 1, 0.1f, -0.05f);
+    EXPECT_EQ(Bytes(1), mapped) << "map as destination";
+  });
 }
 
 }  // namespace

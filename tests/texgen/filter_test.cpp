@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kernel_widths.h"
 #include "ops.h"
 #include "texgen.h"
 
@@ -52,30 +53,32 @@ uint64_t Fnv(int layer) {
 uint8_t Pattern256(int x, int y, int c) { return static_cast<uint8_t>(x * 29 + y * 47 + x * y * 3 + c * 85); }
 
 TEST(FilterOps, PixelWiseBytes) {
-  struct Case {
-    const char* what;
-    int32_t shift;  // woodLayer's shift; INT_MIN runs invertLayer
-    uint8_t in, out;
-  } cases[] = {
-      {"invert 0", INT_MIN, 0, 255},
-      {"invert 77", INT_MIN, 77, 178},
-      {"wood 0 copies", 0, 0x81, 0x81},
-      {"wood 8 copies", 8, 0x81, 0x81},
-      {"wood 1 rotates", 1, 0x81, 0x03},
-      {"wood 7 rotates", 7, 0x81, 0xC0},
-      {"wood 9 clears", 9, 0xFF, 0},
-      {"wood 33 counts as 1 left, 7 right", 33, 0x81, 0x03},
-      {"wood 40: left 8, right 0", 40, 0x81, 0x81},
-      {"wood -1: left 31, right 9", -1, 0xFF, 0},
-      {"wood -8: left 24, right 16", -8, 0xFF, 0},
-  };
-  Layers layers(2, 2);  // 12 bytes: one 8-byte word and a tail
-  for (const Case& k : cases) {
-    std::memset(texGen.layers[0], k.in, TexLayerBytes());
-    if (k.shift == INT_MIN) invertLayer(0, 1);
-    else woodLayer(0, 1, k.shift);
-    EXPECT_EQ(Bytes(1), std::vector<uint8_t>(TexLayerBytes(), k.out)) << k.what;
-  }
+  ForEachKernelWidth([&] {
+    struct Case {
+      const char* what;
+      int32_t shift;  // woodLayer's shift; INT_MIN runs invertLayer
+      uint8_t in, out;
+    } cases[] = {
+        {"invert 0", INT_MIN, 0, 255},
+        {"invert 77", INT_MIN, 77, 178},
+        {"wood 0 copies", 0, 0x81, 0x81},
+        {"wood 8 copies", 8, 0x81, 0x81},
+        {"wood 1 rotates", 1, 0x81, 0x03},
+        {"wood 7 rotates", 7, 0x81, 0xC0},
+        {"wood 9 clears", 9, 0xFF, 0},
+        {"wood 33 counts as 1 left, 7 right", 33, 0x81, 0x03},
+        {"wood 40: left 8, right 0", 40, 0x81, 0x81},
+        {"wood -1: left 31, right 9", -1, 0xFF, 0},
+        {"wood -8: left 24, right 16", -8, 0xFF, 0},
+    };
+    Layers layers(2, 2);  // 12 bytes: one 8-byte word and a tail
+    for (const Case& k : cases) {
+      std::memset(texGen.layers[0], k.in, TexLayerBytes());
+      if (k.shift == INT_MIN) invertLayer(0, 1);
+      else woodLayer(0, 1, k.shift);
+      EXPECT_EQ(Bytes(1), std::vector<uint8_t>(TexLayerBytes(), k.out)) << k.what;
+    }
+  });
 }
 
 TEST(FilterOps, InvertTwiceRestores) {
@@ -96,39 +99,41 @@ uint8_t LeftBlack(int x, int, int) { return x < 4 ? 0 : 255; }
 uint8_t WhiteDot(int x, int y, int) { return x == 3 && y == 3 ? 255 : 0; }
 
 TEST(FilterOps, KernelEdgeCases) {
-  struct Case {
-    const char* what;
-    Filter op;
-    Pattern in, expected;
-  } cases[] = {
-      {"blur of a constant", blurLayer, Const77, Const77},
-      {"blur of one white pixel", blurLayer, WhiteDot,
-       [](int x, int y, int) -> uint8_t {
-         const int dx = std::abs(x - 3), dy = std::abs(y - 3);
-         if (dx > 1 || dy > 1) return 0;
-         return dx + dy == 0 ? 63 : dx + dy == 1 ? 31 : 15;
-       }},
-      {"sharpen of an odd constant", sharpenLayer, Const77, Const77},
-      {"sharpen of one white pixel clamps both ways", sharpenLayer, WhiteDot,
-       [](int x, int y, int) -> uint8_t { return x == 3 && y == 3 ? 255 : 0; }},
-      {"emboss of a flat area", embossLayer, Const77, [](int, int, int) -> uint8_t { return 181; }},
-      {"edgeH of vertical stripes", edgeHLayer, VerticalStripes, Zero},
-      {"edgeV of horizontal stripes", edgeVLayer, HorizontalStripes, Zero},
-      {"edgeH of a vertical edge", edgeHLayer, LeftBlack, Zero},
-      {"edgeV of a vertical edge, wrapped at 7|0", edgeVLayer, LeftBlack,
-       [](int x, int, int) -> uint8_t { return x == 0 || x == 3 || x == 4 || x == 7 ? 255 : 0; }},
-      {"median drops one white pixel", medianLayer, WhiteDot, Zero},
-      {"median keeps a straight edge", medianLayer, LeftBlack, LeftBlack},
-  };
-  Layers layers(8, 8);
-  for (const Case& k : cases) {
-    Fill(0, k.in);
-    k.op(0, 1);
-    for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 8; ++x)
-        for (int c = 0; c < 3; ++c)
-          ASSERT_EQ(At(1, x, y, c), k.expected(x, y, c)) << k.what << " at " << x << "," << y << " c" << c;
-  }
+  ForEachKernelWidth([&] {
+    struct Case {
+      const char* what;
+      Filter op;
+      Pattern in, expected;
+    } cases[] = {
+        {"blur of a constant", blurLayer, Const77, Const77},
+        {"blur of one white pixel", blurLayer, WhiteDot,
+         [](int x, int y, int) -> uint8_t {
+           const int dx = std::abs(x - 3), dy = std::abs(y - 3);
+           if (dx > 1 || dy > 1) return 0;
+           return dx + dy == 0 ? 63 : dx + dy == 1 ? 31 : 15;
+         }},
+        {"sharpen of an odd constant", sharpenLayer, Const77, Const77},
+        {"sharpen of one white pixel clamps both ways", sharpenLayer, WhiteDot,
+         [](int x, int y, int) -> uint8_t { return x == 3 && y == 3 ? 255 : 0; }},
+        {"emboss of a flat area", embossLayer, Const77, [](int, int, int) -> uint8_t { return 181; }},
+        {"edgeH of vertical stripes", edgeHLayer, VerticalStripes, Zero},
+        {"edgeV of horizontal stripes", edgeVLayer, HorizontalStripes, Zero},
+        {"edgeH of a vertical edge", edgeHLayer, LeftBlack, Zero},
+        {"edgeV of a vertical edge, wrapped at 7|0", edgeVLayer, LeftBlack,
+         [](int x, int, int) -> uint8_t { return x == 0 || x == 3 || x == 4 || x == 7 ? 255 : 0; }},
+        {"median drops one white pixel", medianLayer, WhiteDot, Zero},
+        {"median keeps a straight edge", medianLayer, LeftBlack, LeftBlack},
+    };
+    Layers layers(8, 8);
+    for (const Case& k : cases) {
+      Fill(0, k.in);
+      k.op(0, 1);
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+          for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(At(1, x, y, c), k.expected(x, y, c)) << k.what << " at " << x << "," << y << " c" << c;
+    }
+  });
 }
 
 // The formulas as written, one pixel at a time, every neighbour wrapped.
@@ -154,30 +159,32 @@ int Reference(Filter op, const std::vector<uint8_t>& s, int x, int y, int c) {
 }
 
 TEST(FilterOps, KernelsMatchWrappedFormulas) {
-  const struct {
-    const char* name;
-    Filter op;
-  } ops[] = {{"blur", blurLayer},   {"sharpen", sharpenLayer}, {"emboss", embossLayer},
-             {"edgeH", edgeHLayer}, {"edgeV", edgeVLayer},     {"median", medianLayer}};
-  const int sizes[][2] = {{2, 2}, {2, 8}, {8, 2}, {4, 16}, {32, 32}};
-  for (const auto& size : sizes) {
-    Layers layers(size[0], size[1]);
-    // Full-range noise, then noise of two values, whose ties and runs are
-    // what a selection network gets wrong.
-    for (uint8_t mask : {0xFF, 0x80}) {
-      FillNoise(0, 99u + size[0] * 7u + size[1], mask);
-      const std::vector<uint8_t> source = Bytes(0);
-      for (const auto& [name, op] : ops) {
-        op(0, 1);
-        for (int y = 0; y < size[1]; ++y)
-          for (int x = 0; x < size[0]; ++x)
-            for (int c = 0; c < 3; ++c)
-              ASSERT_EQ(At(1, x, y, c), Reference(op, source, x, y, c))
-                  << name << " " << size[0] << "x" << size[1] << " mask " << int{mask} << " at " << x
-                  << "," << y << " c" << c;
+  ForEachKernelWidth([&] {
+    const struct {
+      const char* name;
+      Filter op;
+    } ops[] = {{"blur", blurLayer},   {"sharpen", sharpenLayer}, {"emboss", embossLayer},
+               {"edgeH", edgeHLayer}, {"edgeV", edgeVLayer},     {"median", medianLayer}};
+    const int sizes[][2] = {{2, 2}, {2, 8}, {8, 2}, {4, 16}, {32, 32}};
+    for (const auto& size : sizes) {
+      Layers layers(size[0], size[1]);
+      // Full-range noise, then noise of two values, whose ties and runs are
+      // what a selection network gets wrong.
+      for (uint8_t mask : {0xFF, 0x80}) {
+        FillNoise(0, 99u + size[0] * 7u + size[1], mask);
+        const std::vector<uint8_t> source = Bytes(0);
+        for (const auto& [name, op] : ops) {
+          op(0, 1);
+          for (int y = 0; y < size[1]; ++y)
+            for (int x = 0; x < size[0]; ++x)
+              for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(At(1, x, y, c), Reference(op, source, x, y, c))
+                    << name << " " << size[0] << "x" << size[1] << " mask " << int{mask} << " at " << x
+                    << "," << y << " c" << c;
+        }
       }
     }
-  }
+  });
 }
 
 // Tent weights summed per residue of the offset modulo the width, in closed
@@ -197,24 +204,26 @@ std::vector<unsigned __int128> TentWeights(int64_t radius, int64_t w) {
 }
 
 TEST(FilterOps, MotionBlurMatchesTentAverageForAnyRadius) {
-  const int32_t radii[] = {0, 1, 2, 6, 7, 8, 9, 13, 3000, (1 << 22) - 1, 1 << 22, (1 << 22) + 2,
-                           123456789, INT_MAX};
-  Layers layers(8, 4);
-  FillNoise(0, 5);
-  const std::vector<uint8_t> s = Bytes(0);
-  for (int32_t radius : radii) {
-    motionBlur(0, 1, radius);
-    const std::vector<unsigned __int128> weights = TentWeights(radius, 8);
-    const unsigned __int128 divisor = static_cast<unsigned __int128>(radius + int64_t{1}) * (radius + int64_t{1});
-    for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 8; ++x)
-        for (int c = 0; c < 3; ++c) {
-          unsigned __int128 sum = 0;
-          for (int j = 0; j < 8; ++j) sum += weights[j] * s[(y * 8 + ((x + j) & 7)) * 3 + c];
-          ASSERT_EQ(At(1, x, y, c), static_cast<int>(sum / divisor))
-              << "radius " << radius << " at " << x << "," << y << " c" << c;
-        }
-  }
+  ForEachKernelWidth([&] {
+    const int32_t radii[] = {0, 1, 2, 6, 7, 8, 9, 13, 3000, (1 << 22) - 1, 1 << 22, (1 << 22) + 2,
+                             123456789, INT_MAX};
+    Layers layers(8, 4);
+    FillNoise(0, 5);
+    const std::vector<uint8_t> s = Bytes(0);
+    for (int32_t radius : radii) {
+      motionBlur(0, 1, radius);
+      const std::vector<unsigned __int128> weights = TentWeights(radius, 8);
+      const unsigned __int128 divisor = static_cast<unsigned __int128>(radius + int64_t{1}) * (radius + int64_t{1});
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+          for (int c = 0; c < 3; ++c) {
+            unsigned __int128 sum = 0;
+            for (int j = 0; j < 8; ++j) sum += weights[j] * s[(y * 8 + ((x + j) & 7)) * 3 + c];
+            ASSERT_EQ(At(1, x, y, c), static_cast<int>(sum / divisor))
+                << "radius " << radius << " at " << x << "," << y << " c" << c;
+          }
+    }
+  });
 }
 
 TEST(FilterOps, MotionBlurRadiusOneIsOneTwoOne) {
@@ -228,23 +237,25 @@ TEST(FilterOps, MotionBlurRadiusOneIsOneTwoOne) {
 }
 
 TEST(FilterOps, MakeTilable) {
-  Layers layers(256, 256);
-  // Hash from texgen_model.py (single-precision weights); the destination
-  // starts black, so the untouched disc shows in it.
-  Fill(0, Pattern256);
-  Fill(1, Zero);
-  makeTilable(0, 1, 20);
-  EXPECT_EQ(Fnv(1), 0x5560550ed8af71dbu);
-  EXPECT_EQ(At(1, 128, 128, 0), 0);
-  // Border 0 leaves no room for a ramp: outside the disc every pixel is the
-  // plain average of its four mirror images.
-  makeTilable(0, 1, 0);
-  const int mirrors = Pattern256(1, 2, 0) + Pattern256(254, 2, 0) + Pattern256(1, 253, 0) + Pattern256(254, 253, 0);
-  EXPECT_EQ(At(1, 1, 2, 0), mirrors / 4);
-  // With the source as destination the disc keeps the source.
-  makeTilable(0, 0, 20);
-  EXPECT_EQ(At(0, 128, 128, 1), Pattern256(128, 128, 1));
-  EXPECT_EQ(At(0, 131, 126, 2), Pattern256(131, 126, 2));
+  ForEachKernelWidth([&] {
+    Layers layers(256, 256);
+    // Hash from texgen_model.py (single-precision weights); the destination
+    // starts black, so the untouched disc shows in it.
+    Fill(0, Pattern256);
+    Fill(1, Zero);
+    makeTilable(0, 1, 20);
+    EXPECT_EQ(Fnv(1), 0x5560550ed8af71dbu);
+    EXPECT_EQ(At(1, 128, 128, 0), 0);
+    // Border 0 leaves no room for a ramp: outside the disc every pixel is the
+    // plain average of its four mirror images.
+    makeTilable(0, 1, 0);
+    const int mirrors = Pattern256(1, 2, 0) + Pattern256(254, 2, 0) + Pattern256(1, 253, 0) + Pattern256(254, 253, 0);
+    EXPECT_EQ(At(1, 1, 2, 0), mirrors / 4);
+    // With the source as destination the disc keeps the source.
+    makeTilable(0, 0, 20);
+    EXPECT_EQ(At(0, 128, 128, 1), Pattern256(128, 128, 1));
+    EXPECT_EQ(At(0, 131, 126, 2), Pattern256(131, 126, 2));
+  });
 }
 
 TEST(FilterOps, MakeTilableRampLosesOneOnAConstant) {
@@ -265,57 +276,59 @@ TEST(FilterOps, MakeTilableRampLosesOneOnAConstant) {
 }
 
 TEST(FilterOps, ScratchLayerWhenLayersAlias) {
-  struct Case {
-    const char* what;
-    void (*run)(int32_t, int32_t);
-    bool copiesToScratch;
-  } cases[] = {
-      {"invertLayer", invertLayer, false},
-      {"woodLayer", [](int32_t s, int32_t d) { woodLayer(s, d, 3); }, false},
-      {"blurLayer", blurLayer, true},
-      {"sharpenLayer", sharpenLayer, true},
-      {"embossLayer", embossLayer, true},
-      {"edgeHLayer", edgeHLayer, true},
-      {"edgeVLayer", edgeVLayer, true},
-      {"medianLayer", medianLayer, true},
-      {"motionBlur", [](int32_t s, int32_t d) { motionBlur(s, d, 5); }, true},
-      {"makeTilable", [](int32_t s, int32_t d) { makeTilable(s, d, 3); }, true},
-  };
-  Layers layers(16, 8);
-  FillNoise(3, 11);
-  const std::vector<uint8_t> source = Bytes(3);
-  for (const Case& k : cases) {
-    // The destinations start as the source: makeTilable leaves the disc as it finds it.
-    auto reset = [&](int scratch) {
-      for (int layer : {0, 1}) std::memcpy(texGen.layers[layer], source.data(), source.size());
-      FillNoise(5, scratch);
+  ForEachKernelWidth([&] {
+    struct Case {
+      const char* what;
+      void (*run)(int32_t, int32_t);
+      bool copiesToScratch;
+    } cases[] = {
+        {"invertLayer", invertLayer, false},
+        {"woodLayer", [](int32_t s, int32_t d) { woodLayer(s, d, 3); }, false},
+        {"blurLayer", blurLayer, true},
+        {"sharpenLayer", sharpenLayer, true},
+        {"embossLayer", embossLayer, true},
+        {"edgeHLayer", edgeHLayer, true},
+        {"edgeVLayer", edgeVLayer, true},
+        {"medianLayer", medianLayer, true},
+        {"motionBlur", [](int32_t s, int32_t d) { motionBlur(s, d, 5); }, true},
+        {"makeTilable", [](int32_t s, int32_t d) { makeTilable(s, d, 3); }, true},
     };
-    reset(1);
-    const std::vector<uint8_t> garbage = Bytes(5);
-    k.run(0, 1);
-    const std::vector<uint8_t> result = Bytes(1);
-    EXPECT_EQ(Bytes(5), k.copiesToScratch ? source : garbage) << k.what;
-    EXPECT_EQ(Bytes(0), source) << k.what;
+    Layers layers(16, 8);
+    FillNoise(3, 11);
+    const std::vector<uint8_t> source = Bytes(3);
+    for (const Case& k : cases) {
+      // The destinations start as the source: makeTilable leaves the disc as it finds it.
+      auto reset = [&](int scratch) {
+        for (int layer : {0, 1}) std::memcpy(texGen.layers[layer], source.data(), source.size());
+        FillNoise(5, scratch);
+      };
+      reset(1);
+      const std::vector<uint8_t> garbage = Bytes(5);
+      k.run(0, 1);
+      const std::vector<uint8_t> result = Bytes(1);
+      EXPECT_EQ(Bytes(5), k.copiesToScratch ? source : garbage) << k.what;
+      EXPECT_EQ(Bytes(0), source) << k.what;
 
-    reset(2);
-    k.run(0, 0);
-    EXPECT_EQ(Bytes(0), result) << k.what << " in place";
+      reset(2);
+      k.run(0, 0);
+      EXPECT_EQ(Bytes(0), result) << k.what << " in place";
 
-    reset(3);
-    k.run(0, 5);
-    EXPECT_EQ(Bytes(5), result) << k.what << " into layer 5";
-    EXPECT_EQ(Bytes(0), source) << k.what << " into layer 5";
+      reset(3);
+      k.run(0, 5);
+      EXPECT_EQ(Bytes(5), result) << k.what << " into layer 5";
+      EXPECT_EQ(Bytes(0), source) << k.what << " into layer 5";
 
-    reset(4);
-    std::memcpy(texGen.layers[5], source.data(), source.size());
-    k.run(5, 1);
-    EXPECT_EQ(Bytes(1), result) << k.what << " from layer 5";
+      reset(4);
+      std::memcpy(texGen.layers[5], source.data(), source.size());
+      k.run(5, 1);
+      EXPECT_EQ(Bytes(1), result) << k.what << " from layer 5";
 
-    reset(5);
-    std::memcpy(texGen.layers[5], source.data(), source.size());
-    k.run(5, 5);
-    EXPECT_EQ(Bytes(5), result) << k.what << " layer 5 onto itself";
-  }
+      reset(5);
+      std::memcpy(texGen.layers[5], source.data(), source.size());
+      k.run(5, 5);
+      EXPECT_EQ(Bytes(5), result) << k.what << " layer 5 onto itself";
+    }
+  });
 }
 
 }  // namespace

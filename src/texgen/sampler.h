@@ -1,0 +1,107 @@
+// sampler.h - SampleLayer for the distortion loops: the same bytes, inline,
+// with the weights of a fraction reusable and the blend worked on the three
+// channels at once (lanes of doubles, products and sums in the order of
+// BlendRgb). Reads each pixel as a 4-byte word; InitLayers leaves room for
+// that after every layer.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "texgen.h"
+
+// TexTrunc with the common case inline.
+inline int32_t SampleTrunc(double v) {
+  if (v > -2147483649.0 && v < 2147483648.0) return static_cast<int32_t>(v);
+  return TexTrunc(v);
+}
+
+// The whole part and the single fraction SampleLayer takes from a coordinate.
+struct SamplePoint {
+  int32_t whole;
+  float fraction;
+};
+
+inline SamplePoint SplitCoordinate(double v) {
+  const int32_t whole = SampleTrunc(v);
+  return {whole, static_cast<float>(v - whole)};
+}
+
+// CosineRamp without its memo, for fractions that seldom repeat.
+inline float RampOf(float f) {
+  return static_cast<float>((1.0 - std::cos(static_cast<double>(f) * kTexPi)) * 0.5);
+}
+
+// CosineRamp remembered for the last fraction, for loops along which a
+// fraction repeats. All zeros is a valid start: the ramp of +0 is +0.
+struct RampMemo {
+  uint32_t bits = 0;
+  float ramp = 0;
+
+  float Of(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    if (b != bits) {
+      bits = b;
+      ramp = RampOf(f);
+    }
+    return ramp;
+  }
+};
+
+struct LayerSampler {
+  using Doubles = double __attribute__((vector_size(32)));
+  using Ints = int32_t __attribute__((vector_size(16)));
+  using Bytes16 = uint8_t __attribute__((vector_size(16)));
+  using Shorts8 = uint16_t __attribute__((vector_size(16)));
+
+  const uint8_t* pixels;
+  size_t width;
+  uint32_t xMask, yMask;
+
+  explicit LayerSampler(int layer)
+      : pixels(texGen.layers[layer]),
+        width(static_cast<size_t>(texGen.width)),
+        xMask(static_cast<uint32_t>(texGen.xMask)),
+        yMask(static_cast<uint32_t>(texGen.yMask)) {}
+
+  // BlendRgb of the pixels at (x, y), (x + 1, y), (x, y + 1) and
+  // (x + 1, y + 1), wrapped, with the ramps wx and wy; the three bytes go to out.
+  void Blend(uint8_t* out, int32_t x, int32_t y, float wx, float wy) const {
+    const uint32_t x0 = static_cast<uint32_t>(x) & xMask, x1 = (static_cast<uint32_t>(x) + 1u) & xMask;
+    const uint32_t y0 = static_cast<uint32_t>(y) & yMask, y1 = (static_cast<uint32_t>(y) + 1u) & yMask;
+    const uint8_t* row0 = pixels + y0 * width * 3;
+    const uint8_t* row1 = pixels + y1 * width * 3;
+    const double ax = 1.0 - wx, ay = 1.0 - wy;
+    const double w00 = static_cast<float>(ax * ay);
+    const double w10 = static_cast<float>(wx * ay);
+    const double w01 = static_cast<float>(ax * wy);
+    const double w11 = static_cast<float>(static_cast<double>(wx) * wy);
+    const Doubles p00 = __builtin_convertvector(Load(row0 + 3 * x0), Doubles);
+    const Doubles p10 = __builtin_convertvector(Load(row0 + 3 * x1), Doubles);
+    const Doubles p01 = __builtin_convertvector(Load(row1 + 3 * x0), Doubles);
+    const Doubles p11 = __builtin_convertvector(Load(row1 + 3 * x1), Doubles);
+    Doubles sum = p00 * w00 + p10 * w10;
+    sum = sum + p01 * w01;
+    sum = sum + p11 * w11;
+    // In range or NaN (whose low byte comes out 0, as in TexTrunc).
+    const Ints v = __builtin_convertvector(sum, Ints);
+    out[0] = static_cast<uint8_t>(v[0]);
+    out[1] = static_cast<uint8_t>(v[1]);
+    out[2] = static_cast<uint8_t>(v[2]);
+  }
+
+  // Lane 3 holds the next pixel's first byte and is never used. Two
+  // interleaves with zeros widen the bytes (punpcklbw, punpcklwd).
+  static Ints Load(const uint8_t* p) {
+    Ints word = {};
+    std::memcpy(&word, p, 4);
+    const Bytes16 bytes = reinterpret_cast<Bytes16&>(word), zeros = {};
+    const Shorts8 shorts = reinterpret_cast<const Shorts8&>(static_cast<const Bytes16&>(
+        __builtin_shufflevector(bytes, zeros, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23)));
+    return reinterpret_cast<const Ints&>(static_cast<const Shorts8&>(
+        __builtin_shufflevector(shorts, Shorts8{}, 0, 8, 1, 9, 2, 10, 3, 11)));
+  }
+};
