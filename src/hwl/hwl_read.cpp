@@ -134,6 +134,28 @@ RawLayout LayoutOf(const HwlHeader& header, int p) {
   return l;
 }
 
+// Groups `groups` - 1 down to 0 of eight kBits-bit values, in place: group g
+// takes bytes g * kBits onwards and becomes bytes 8g to 8g + 7. The 64-bit
+// word read for group g ends before byte 8g. Three halving steps move the
+// fields apart: values 4-7 to bit 32, then 2-3 and 6-7 up by 16, then every
+// odd value up by 8.
+template <int kBits>
+void UnpackGroups(uint8_t* values, uint64_t groups) {
+  constexpr uint64_t four = (uint64_t{1} << (4 * kBits)) - 1;
+  constexpr uint64_t two = ((uint64_t{1} << (2 * kBits)) - 1) * 0x0000000100000001u;
+  constexpr uint64_t one = ((uint64_t{1} << kBits) - 1) * 0x0001000100010001u;
+  for (uint64_t g = groups; g-- > 0;) {
+    uint64_t word;
+    memcpy(&word, values + g * kBits, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    word = (word & four) | ((word >> (4 * kBits)) & four) << 32;
+    word = (word & two) | ((word >> (2 * kBits)) & two) << 16;
+    word = (word & one) | ((word >> kBits) & one) << 8;
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    memcpy(values + 8 * g, &word, 8);
+  }
+}
+
 }  // namespace
 
 uint64_t RawPlaneBytes(const HwlHeader& header, int p) {
@@ -161,8 +183,8 @@ HwlStatus ReadRawPlane(std::istream& in, const HwlHeader& header, int p, uint8_t
   if (bits < 8) {
     // One value per byte, in place from the last: value k's bits start at or
     // before byte k, and a 16-bit window holds any value wherever it starts.
-    // Eight values fill exactly `bits` bytes, so whole groups of eight come
-    // from one 64-bit word; the word read for group g ends before byte 8g.
+    // Eight values fill exactly `bits` bytes: whole groups of eight come from
+    // one 64-bit word each.
     const uint32_t mask = (1u << bits) - 1;
     const uint64_t whole = l.valueCount / 8;
     for (uint64_t k = l.valueCount; k-- > 8 * whole;) {
@@ -170,13 +192,14 @@ HwlStatus ReadRawPlane(std::istream& in, const HwlHeader& header, int p, uint8_t
       const uint32_t window = values[at >> 3] | uint32_t{values[(at >> 3) + 1]} << 8;
       values[k] = static_cast<uint8_t>((window >> (at & 7)) & mask);
     }
-    for (uint64_t g = whole; g-- > 0;) {
-      uint64_t word;
-      memcpy(&word, values + g * bits, 8);
-      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-      uint8_t eight[8];
-      for (int t = 0; t < 8; ++t) eight[t] = static_cast<uint8_t>((word >> (t * bits)) & mask);
-      memcpy(values + 8 * g, eight, 8);
+    switch (bits) {
+      case 1: UnpackGroups<1>(values, whole); break;
+      case 2: UnpackGroups<2>(values, whole); break;
+      case 3: UnpackGroups<3>(values, whole); break;
+      case 4: UnpackGroups<4>(values, whole); break;
+      case 5: UnpackGroups<5>(values, whole); break;
+      case 6: UnpackGroups<6>(values, whole); break;
+      default: UnpackGroups<7>(values, whole); break;
     }
     memset(values + l.valueCount, 0, kRawPadding);
   }
