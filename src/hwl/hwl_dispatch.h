@@ -25,6 +25,7 @@ void ScaleSourceRow(const StageSource& src, size_t at, int n, double* out);
 // Chooses the AVX2 forms (when the processor has AVX2) or the plain ones;
 // returns whether AVX2 is now in use. Set once at start; tests run both.
 bool UseWideKernels(bool wide);
+// The symbol decoder follows the same choice.
 bool WideKernelsInUse();
 
 // Colour conversion and packing of n pixels (blue, green, red, 0).

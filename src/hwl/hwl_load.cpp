@@ -21,9 +21,9 @@
 
 namespace {
 
-// A thread costs 50-100 us of CPU to start; at 512 x 512 (about 3 ms of
-// work) the three a load starts cost more CPU than they save in wall time on
-// a shared two-core machine, so only larger images use them.
+// A thread costs 50-100 us of CPU to start. At 512 x 512 (about 1.5 ms of
+// work) the three threads of a load cost more CPU than they save in wall time
+// on a shared two-core machine, so only larger images use them.
 constexpr size_t kThreadedPixels = 1024 * 1024;
 
 // Runs task(0) .. task(n - 1), all but the first on threads of their own when

@@ -231,6 +231,7 @@ HwlStatus ReadHwlStream(std::istream& in, std::vector<int32_t> planes[3], BandSc
     RawPlane raw;
     status = ReadRawPlane(in, header, p, memory.data(), &raw);
     if (status != HwlStatus::kOk) return status;
+    // Decoded exactly as LoadHwl decodes, then widened.
     std::vector<int16_t> narrow(size_t{header.width} * header.height);
     DecodeRawPlane(raw, narrow.size(), narrow.data());
     read[p].assign(narrow.begin(), narrow.end());
