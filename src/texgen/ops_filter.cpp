@@ -7,6 +7,7 @@
 // two border columns of each row take the wrapped path.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -78,25 +79,39 @@ void woodLayer(int32_t source, int32_t dest, int32_t shift) {
 
 void blurLayer(int32_t source, int32_t dest) {
   Filter3x3(source, dest, [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
-    uint16_t v[kChunk + 6];
+    uint16_t v[kChunk + 6];  // u + 2m + d
     ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
-      for (ptrdiff_t i = 0, j = start - 3; i < len + 6; ++i, ++j) v[i] = static_cast<uint16_t>(u[j] + 2 * m[j] + d[j]);
-      const uint16_t *left = v, *centre = v + 3, *right = v + 6;
-      uint8_t* out = o + start;
-      for (ptrdiff_t i = 0; i < len; ++i) out[i] = static_cast<uint8_t>((left[i] + 2 * centre[i] + right[i]) >> 4);
+      Row up = u + start - 3, mid = m + start - 3, down = d + start - 3;
+      ForBlocks(len + 6, [&](ptrdiff_t at, ptrdiff_t k) {
+        for (ptrdiff_t i = at; i < at + k; ++i) v[i] = static_cast<uint16_t>(up[i] + 2 * mid[i] + down[i]);
+      });
+      Bytes out = o + start;
+      ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
+        for (ptrdiff_t i = at; i < at + k; ++i) out[i] = static_cast<uint8_t>((v[i] + 2 * v[i + 3] + v[i + 6]) >> 4);
+      });
     });
   });
 }
 
 void sharpenLayer(int32_t source, int32_t dest) {
   Filter3x3(source, dest, [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
-    for (ptrdiff_t i = 0; i < n; ++i) {
-      const uint16_t centre = static_cast<uint16_t>(5 * m[i]) >> 1;
-      const uint16_t corners = static_cast<uint16_t>(u[i - 3] + d[i - 3] + u[i + 3] + d[i + 3]) >> 3;
-      const uint16_t sides = static_cast<uint16_t>(m[i - 3] + m[i + 3] + u[i] + d[i]) >> 2;
-      const int16_t v = static_cast<int16_t>(centre - corners - sides);
-      o[i] = static_cast<uint8_t>(std::min<int16_t>(std::max<int16_t>(v, 0), 255));
-    }
+    uint16_t v[kChunk + 6];  // u + d
+    ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
+      Row up = u + start - 3, down = d + start - 3, mid = m + start;
+      ForBlocks(len + 6, [&](ptrdiff_t at, ptrdiff_t k) {
+        for (ptrdiff_t i = at; i < at + k; ++i) v[i] = static_cast<uint16_t>(up[i] + down[i]);
+      });
+      Bytes out = o + start;
+      ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
+        for (ptrdiff_t i = at; i < at + k; ++i) {
+          const uint16_t centre = static_cast<uint16_t>(5 * mid[i]) >> 1;
+          const uint16_t corners = static_cast<uint16_t>(v[i] + v[i + 6]) >> 3;
+          const uint16_t sides = static_cast<uint16_t>(mid[i - 3] + mid[i + 3] + v[i + 3]) >> 2;
+          const int16_t value = static_cast<int16_t>(centre - corners - sides);
+          out[i] = static_cast<uint8_t>(std::min<int16_t>(std::max<int16_t>(value, 0), 255));
+        }
+      });
+    });
   });
 }
 
@@ -106,20 +121,32 @@ void embossLayer(int32_t source, int32_t dest) {
     int16_t column[kChunk + 6], below[kChunk + 6];  // u + m + d, d - u
     uint16_t squares[kChunk];
     ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
-      for (ptrdiff_t i = 0, j = start - 3; i < len + 6; ++i, ++j) {
-        column[i] = static_cast<int16_t>(u[j] + m[j] + d[j]);
-        below[i] = static_cast<int16_t>(d[j] - u[j]);
-      }
-      const int16_t *left = column, *right = column + 6;
-      const int16_t *belowLeft = below, *belowCentre = below + 3, *belowRight = below + 6;
-      // Sums from 65535 on all give 255, as 65535 itself does.
-      for (ptrdiff_t i = 0; i < len; ++i) {
-        const int gx = 128 - left[i] + right[i];
-        const int gy = 128 + belowLeft[i] + belowCentre[i] + belowRight[i];
-        squares[i] = static_cast<uint16_t>(std::min(gx * gx + gy * gy, 65535));
-      }
-      uint8_t* out = o + start;
-      for (ptrdiff_t i = 0; i < len; ++i) out[i] = roots[squares[i]];
+      Row up = u + start - 3, mid = m + start - 3, down = d + start - 3;
+      ForBlocks(len + 6, [&](ptrdiff_t at, ptrdiff_t k) {
+        for (ptrdiff_t i = at; i < at + k; ++i) {
+          column[i] = static_cast<int16_t>(up[i] + mid[i] + down[i]);
+          below[i] = static_cast<int16_t>(down[i] - up[i]);
+        }
+      });
+      Bytes out = o + start;
+      ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
+        // ApproxIntSqrt is the integer root (sqrtf is exact on these
+        // integers) except just below a square, where it may be one more:
+        // those few take the table. From 65025 on the capped root is 255,
+        // so sums are cut at 65534, which is not below a square.
+        int belowSquare = 0;  // an int: the compiler vectorises no bool reduction here
+        for (ptrdiff_t i = at; i < at + k; ++i) {
+          const int gx = 128 - column[i] + column[i + 6];
+          const int gy = 128 + below[i] + below[i + 3] + below[i + 6];
+          const int square = std::min(gx * gx + gy * gy, 65534);
+          const int root = static_cast<int>(std::sqrt(static_cast<float>(square)));
+          squares[i] = static_cast<uint16_t>(square);
+          out[i] = static_cast<uint8_t>(root);
+          belowSquare |= square + 1 == (root + 1) * (root + 1);
+        }
+        if (belowSquare)
+          for (ptrdiff_t i = at; i < at + k; ++i) out[i] = roots[squares[i]];
+      });
     });
   });
 }
@@ -128,23 +155,31 @@ void edgeHLayer(int32_t source, int32_t dest) {
   Filter3x3(source, dest, [](Bytes o, Row u, Row, Row d, ptrdiff_t n) {
     int16_t v[kChunk + 6];  // above - below
     ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
-      for (ptrdiff_t i = 0, j = start - 3; i < len + 6; ++i, ++j) v[i] = static_cast<int16_t>(u[j] - d[j]);
-      const int16_t *left = v, *centre = v + 3, *right = v + 6;
-      uint8_t* out = o + start;
-      for (ptrdiff_t i = 0; i < len; ++i)
-        out[i] = static_cast<uint8_t>(DoubledCapped(static_cast<int16_t>(left[i] + 2 * centre[i] + right[i])));
+      Row up = u + start - 3, down = d + start - 3;
+      ForBlocks(len + 6, [&](ptrdiff_t at, ptrdiff_t k) {
+        for (ptrdiff_t i = at; i < at + k; ++i) v[i] = static_cast<int16_t>(up[i] - down[i]);
+      });
+      Bytes out = o + start;
+      ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
+        for (ptrdiff_t i = at; i < at + k; ++i)
+          out[i] = static_cast<uint8_t>(DoubledCapped(static_cast<int16_t>(v[i] + 2 * v[i + 3] + v[i + 6])));
+      });
     });
   });
 }
 
 void edgeVLayer(int32_t source, int32_t dest) {
   Filter3x3(source, dest, [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
-    int16_t v[kChunk + 6];
+    int16_t v[kChunk + 6];  // u + 2m + d
     ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
-      for (ptrdiff_t i = 0, j = start - 3; i < len + 6; ++i, ++j) v[i] = static_cast<int16_t>(u[j] + 2 * m[j] + d[j]);
-      const int16_t *left = v, *right = v + 6;
-      uint8_t* out = o + start;
-      for (ptrdiff_t i = 0; i < len; ++i) out[i] = static_cast<uint8_t>(DoubledCapped(static_cast<int16_t>(left[i] - right[i])));
+      Row up = u + start - 3, mid = m + start - 3, down = d + start - 3;
+      ForBlocks(len + 6, [&](ptrdiff_t at, ptrdiff_t k) {
+        for (ptrdiff_t i = at; i < at + k; ++i) v[i] = static_cast<int16_t>(up[i] + 2 * mid[i] + down[i]);
+      });
+      Bytes out = o + start;
+      ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
+        for (ptrdiff_t i = at; i < at + k; ++i) out[i] = static_cast<uint8_t>(DoubledCapped(static_cast<int16_t>(v[i] - v[i + 6])));
+      });
     });
   });
 }
@@ -153,21 +188,25 @@ void medianLayer(int32_t source, int32_t dest) {
   // Sort each column of three; the median of the nine is then the median of
   // the largest low, the middle middle and the smallest high.
   Filter3x3(source, dest, [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
-    uint8_t low[kChunk + 6], mid[kChunk + 6], high[kChunk + 6];
+    uint8_t low[kChunk + 6], middle[kChunk + 6], high[kChunk + 6];
     ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
-      for (ptrdiff_t i = 0, j = start - 3; i < len + 6; ++i, ++j) {
-        const uint8_t above = u[j], centre = m[j], c = d[j];
-        const uint8_t a = std::min(above, centre), b = std::max(above, centre);
-        low[i] = std::min(a, c);
-        high[i] = std::max(b, c);
-        mid[i] = std::max(a, std::min(b, c));
-      }
-      uint8_t* out = o + start;
-      for (ptrdiff_t i = 0; i < len; ++i) {
-        const uint8_t lows = std::max({low[i], low[i + 3], low[i + 6]});
-        const uint8_t highs = std::min({high[i], high[i + 3], high[i + 6]});
-        out[i] = Median3(lows, Median3(mid[i], mid[i + 3], mid[i + 6]), highs);
-      }
+      Row up = u + start - 3, mid = m + start - 3, down = d + start - 3;
+      ForBlocks(len + 6, [&](ptrdiff_t at, ptrdiff_t k) {
+        for (ptrdiff_t i = at; i < at + k; ++i) {
+          const uint8_t a = std::min(up[i], mid[i]), b = std::max(up[i], mid[i]), c = down[i];
+          low[i] = std::min(a, c);
+          high[i] = std::max(b, c);
+          middle[i] = std::max(a, std::min(b, c));
+        }
+      });
+      Bytes out = o + start;
+      ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
+        for (ptrdiff_t i = at; i < at + k; ++i) {
+          const uint8_t lows = std::max({low[i], low[i + 3], low[i + 6]});
+          const uint8_t highs = std::min({high[i], high[i + 3], high[i + 6]});
+          out[i] = Median3(lows, Median3(middle[i], middle[i + 3], middle[i + 6]), highs);
+        }
+      });
     });
   });
 }

@@ -21,30 +21,32 @@
 
 inline size_t RowBytes() { return static_cast<size_t>(texGen.width) * 3; }
 
-// Wide kernels: RunKernel(body) runs body() compiled for AVX2 when the
-// processor has it and for plain x86-64 otherwise (everything body calls in
-// this file is inlined into each build). The two give the same bytes: integer
-// work, or double arithmetic in the same order without fused multiply-add.
-// Tests switch between them with UseWideTexKernels.
+// Wide kernels: RunKernel(body) runs body() compiled for AVX-512 (F, BW, VL;
+// 512-bit vectors) when the processor has it and for plain x86-64 otherwise;
+// everything body calls in this file is inlined into each build. The two give
+// the same bytes: integer work, or double arithmetic in the same order
+// without fused multiply-add. Tests switch between them with UseWideTexKernels.
 #if defined(__x86_64__)
-inline const bool kTexHasAvx2 = [] {
+inline const bool kTexHasWide = [] {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl");
 }();
 
 template <class Body>
-[[gnu::target("avx2"), gnu::flatten]] void RunWideBody(const Body& body) {
+[[gnu::target("avx512f,avx512bw,avx512vl,prefer-vector-width=512"), gnu::flatten]] void RunWideBody(
+    const Body& body) {
   body();
 }
 #else
-inline const bool kTexHasAvx2 = false;
+inline const bool kTexHasWide = false;
 #endif
 
-inline bool texWideKernels = kTexHasAvx2;
+inline bool texWideKernels = kTexHasWide;
 
 // Returns whether wide kernels are in use after the call.
 inline bool UseWideTexKernels(bool wide) {
-  texWideKernels = wide && kTexHasAvx2;
+  texWideKernels = wide && kTexHasWide;
   return texWideKernels;
 }
 
@@ -137,14 +139,32 @@ void Walk3x3(const uint8_t* src, uint8_t* out, const Kernel& kernel) {
   RunKernel([&] { Walk3x3Body(src, out, kernel); });
 }
 
-// Most 3 x 3 kernels (the `kernel` of Walk3x3) work through a chunk at a time: first one value per
-// column for the chunk and the pixel on either side (entry i for byte
-// i - 3), then, through three pointers 0, 3 and 6 entries in, the left,
-// centre and right column values combined per byte. Written this way, with
-// 16-bit values where the sums fit, the compiler vectorises both loops.
+// Most 3 x 3 kernels (the `kernel` of Walk3x3) work through a chunk at a
+// time: first one value per column for the chunk and the pixel on either
+// side (entry i for byte i - 3), then, through three pointers 0, 3 and 6
+// entries in, the left, centre and right column values combined per byte.
+// Written this way, with 16-bit values where the sums fit, the compiler
+// vectorises both loops.
 constexpr ptrdiff_t kChunk = 512;
 
 template <class Body>
 void ForChunks(ptrdiff_t n, Body body) {
   for (ptrdiff_t start = 0; start < n; start += kChunk) body(start, std::min(kChunk, n - start));
+}
+
+// Runs loop(at, kBlock) over [0, count) in whole blocks of kBlock entries,
+// the last one moved back to end at `count`: a loop of known length
+// vectorises with no scalar tail. Blocks may overlap, so the loop must give
+// the same values when it runs over an entry twice. Below one block, loop(0, count).
+constexpr ptrdiff_t kBlock = 64;
+
+template <class Loop>
+void ForBlocks(ptrdiff_t count, Loop loop) {
+  if (count < kBlock) {
+    loop(0, count);
+    return;
+  }
+  ptrdiff_t at = 0;
+  for (; at + kBlock <= count; at += kBlock) loop(at, kBlock);
+  if (at < count) loop(count - kBlock, kBlock);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -168,10 +169,14 @@ TEST(FilterOps, KernelsMatchWrappedFormulas) {
     const int sizes[][2] = {{2, 2}, {2, 8}, {8, 2}, {4, 16}, {32, 32}};
     for (const auto& size : sizes) {
       Layers layers(size[0], size[1]);
-      // Full-range noise, then noise of two values, whose ties and runs are
-      // what a selection network gets wrong.
-      for (uint8_t mask : {0xFF, 0x80}) {
-        FillNoise(0, 99u + size[0] * 7u + size[1], mask);
+      // Full-range noise; noise of two values, whose ties and runs are what
+      // a selection network gets wrong; and a ramp falling by 21 a pixel
+      // both ways, on which emboss sums 8, just below 3 squared, where
+      // ApproxIntSqrt gives 3.
+      for (int fill = 0; fill < 3; ++fill) {
+        const uint8_t mask = fill == 0 ? 0xFF : 0x80;
+        if (fill < 2) FillNoise(0, 99u + size[0] * 7u + size[1], mask);
+        else Fill(0, [](int x, int y, int) { return static_cast<uint8_t>(250 - 21 * x - 21 * y); });
         const std::vector<uint8_t> source = Bytes(0);
         for (const auto& [name, op] : ops) {
           op(0, 1);
@@ -179,12 +184,26 @@ TEST(FilterOps, KernelsMatchWrappedFormulas) {
             for (int x = 0; x < size[0]; ++x)
               for (int c = 0; c < 3; ++c)
                 ASSERT_EQ(At(1, x, y, c), Reference(op, source, x, y, c))
-                    << name << " " << size[0] << "x" << size[1] << " mask " << int{mask} << " at " << x
+                    << name << " " << size[0] << "x" << size[1] << " fill " << fill << " at " << x
                     << "," << y << " c" << c;
         }
       }
     }
   });
+}
+
+// embossLayer takes the integer root, and ApproxIntSqrt only where n + 1 is a square.
+TEST(FilterOps, ApproxIntSqrtIsTheIntegerRootExceptJustBelowASquare) {
+  int belowSquares = 0;
+  for (uint32_t n = 0; n < 65536; ++n) {
+    const uint32_t root = static_cast<uint32_t>(std::sqrt(static_cast<double>(n)));
+    if ((root + 1) * (root + 1) == n + 1 && ApproxIntSqrt(n) == root + 1) {
+      ++belowSquares;
+      continue;
+    }
+    ASSERT_EQ(ApproxIntSqrt(n), root) << n;
+  }
+  EXPECT_GT(belowSquares, 0);  // 8 is one
 }
 
 // Tent weights summed per residue of the offset modulo the width, in closed
