@@ -33,10 +33,14 @@ void Extreme3x3(int32_t source, int32_t dest, Pick pick) {
     Walk3x3(texGen.layers[kTexScratchLayer], out, [&](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
       uint8_t v[kChunk + 6];
       ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
-        for (ptrdiff_t i = 0, j = start - 3; i < len + 6; ++i, ++j) v[i] = pick(pick(u[j], m[j]), d[j]);
-        const uint8_t *left = v, *centre = v + 3, *right = v + 6;
-        uint8_t* run = o + start;
-        for (ptrdiff_t i = 0; i < len; ++i) run[i] = pick(pick(left[i], centre[i]), right[i]);
+        Row up = u + start - 3, mid = m + start - 3, down = d + start - 3;
+        ForBlocks(len + 6, [&](ptrdiff_t at, ptrdiff_t k) {
+          for (ptrdiff_t i = at; i < at + k; ++i) v[i] = pick(pick(up[i], mid[i]), down[i]);
+        });
+        Bytes out = o + start;
+        ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
+          for (ptrdiff_t i = at; i < at + k; ++i) out[i] = pick(pick(v[i], v[i + 3]), v[i + 6]);
+        });
       });
     });
   });
@@ -277,11 +281,13 @@ void sculptureLayer(int32_t source, int32_t dest) {
       double q[kChunk];
       ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
         Row up = u + start, mid = m + start, down = d + start;
-        for (ptrdiff_t i = 0; i < len; ++i) {
-          gx[i] = static_cast<int16_t>(up[i - 3] + 2 * mid[i - 3] + down[i - 3] - up[i + 3] - 2 * mid[i + 3] - down[i + 3]);
-          gy[i] = static_cast<int16_t>(up[i - 3] + 2 * up[i] + up[i + 3] - down[i - 3] - 2 * down[i] - down[i + 3]);
-        }
-        for (ptrdiff_t i = 0; i < len; ++i) q[i] = static_cast<double>(gy[i]) / gx[i];  // unused where gx = 0
+        ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
+          for (ptrdiff_t i = at; i < at + k; ++i) {
+            gx[i] = static_cast<int16_t>(up[i - 3] + 2 * mid[i - 3] + down[i - 3] - up[i + 3] - 2 * mid[i + 3] - down[i + 3]);
+            gy[i] = static_cast<int16_t>(up[i - 3] + 2 * up[i] + up[i + 3] - down[i - 3] - 2 * down[i] - down[i + 3]);
+            q[i] = static_cast<double>(gy[i]) / gx[i];  // unused where gx = 0
+          }
+        });
         for (ptrdiff_t i = 0; i < len; ++i) o[start + i] = sculpture.Byte(gx[i], gy[i], q[i]);
       });
     });

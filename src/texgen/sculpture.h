@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "texgen.h"
 
@@ -28,7 +27,6 @@ class SculptureSteps {
   explicit SculptureSteps(double offset) : offset_(offset) {
     lowest_ = Value(-kMaxQuotient);
     steps_ = Value(kMaxQuotient) - lowest_;
-    least_.assign(steps_ + 2, 0);
     least_[0] = -HUGE_VAL;
     least_[steps_ + 1] = HUGE_VAL;
     for (int j = 1; j <= steps_; ++j) least_[j] = LeastReaching(lowest_ + j);
@@ -40,10 +38,12 @@ class SculptureSteps {
     }
   }
 
+  // A bucket is 1/256 of a binade, under 0.4% of q, and a step at least
+  // 4.9% (at q = 1, where (1 + q^2) / q is least): a bucket meets at most
+  // two steps.
   int Of(double q) const {
-    int j = firstStep_[Bucket(q)];
-    while (q >= least_[j + 1]) ++j;
-    return lowest_ + j;
+    const int j = firstStep_[Bucket(q)];
+    return lowest_ + j + (q >= least_[j + 1]);
   }
 
  private:
@@ -125,18 +125,23 @@ class SculptureSteps {
 
   double offset_;
   int lowest_ = 0, steps_ = 0;
-  std::vector<double> least_;  // least_[j]: least q of step j; sentinels at both ends
+  // least_[j]: least q of step j, with sentinels at both ends. A value is at
+  // most 63.75 from its offset (|A| < pi / 2), so there are at most 128 steps.
+  double least_[130] = {};
   uint8_t firstStep_[kBuckets] = {};
 };
 
 struct Sculpture {
   SculptureSteps right{127.5}, left{0.0};
 
-  // The byte for the gradient (gx, gy); q is gy / gx.
+  // The byte for the gradient (gx, gy); q is gy / gx. Written to compile
+  // without branches on the signs, which noise makes unpredictable.
   uint8_t Byte(int gx, int gy, double q) const {
-    if (gx == 0) return gy > 0 ? 196 : gy == 0 ? 128 : 64;
-    if (gy == 0) return gx > 0 ? 127 : 0;  // atan(+-0) is +-0
-    return static_cast<uint8_t>(gx > 0 ? right.Of(q) : left.Of(q));
+    const bool axis = gx == 0 || gy == 0;
+    const int value = (gx > 0 ? right : left).Of(axis ? 1.0 : q);
+    // atan(+-0) is +-0, which gives 127 and 0.
+    const int onAxis = gx == 0 ? (gy > 0 ? 196 : gy == 0 ? 128 : 64) : (gx > 0 ? 127 : 0);
+    return static_cast<uint8_t>(axis ? onAxis : value);
   }
 };
 
