@@ -7,15 +7,18 @@
 // arguments must be 0 to 5 (the dispatcher refuses others).
 //
 // Where a channel's result depends on that byte alone, a 256-entry table per
-// channel holds the exact results and one pass maps the layer through it.
+// channel holds the exact results and one pass maps the layer through it
+// (byte_kernels.h).
 // Hues are wrapped by their exact remainder, which is what stepping by 360 in
 // single precision gives for every hue below 2^27 (above it stepping is
 // inexact and slow, and from 2^33 on it never ends); a hue that is NaN or
 // infinite leaves the pixel grey at its value.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "byte_kernels.h"
 #include "ops.h"
 #include "texgen.h"
 
@@ -24,13 +27,18 @@ namespace {
 using ChannelTables = uint8_t[3][256];
 
 void MapChannels(int32_t source, int32_t dest, const ChannelTables& table) {
-  const uint8_t* s = texGen.layers[source];
-  uint8_t* d = texGen.layers[dest];
-  const size_t n = TexLayerBytes();
-  for (size_t i = 0; i < n; i += 3) {
-    d[i] = table[0][s[i]];
-    d[i + 1] = table[1][s[i + 1]];
-    d[i + 2] = table[2][s[i + 2]];
+  MapChannelBytes(texGen.layers[source], texGen.layers[dest], TexLayerBytes(), table);
+}
+
+// table[c] := fill(value[c]); a channel whose value has the bits of an earlier
+// one's copies that table (grey operations give three equal values).
+template <class T, class Fill>
+void FillChannelTables(const T (&value)[3], ChannelTables& table, Fill fill) {
+  for (int c = 0; c < 3; ++c) {
+    int same = 0;
+    while (same < c && std::memcmp(&value[same], &value[c], sizeof(T)) != 0) ++same;
+    if (same < c) std::memcpy(table[c], table[same], 256);
+    else fill(value[c], table[c]);
   }
 }
 
@@ -159,10 +167,10 @@ double PixelCount() { return static_cast<double>(texGen.width) * texGen.height; 
 
 void scaleLayerRGB(int32_t source, int32_t dest, float r, float g, float b) {
   ChannelTables table;
-  const float factor[3] = {r, g, b};
-  for (int c = 0; c < 3; ++c)
+  FillChannelTables({r, g, b}, table, [](float factor, uint8_t* t) {
     for (int i = 0; i < 256; ++i)
-      table[c][i] = ClampByte(static_cast<double>(static_cast<float>(i * static_cast<double>(factor[c]))));
+      t[i] = ClampByte(static_cast<double>(static_cast<float>(i * static_cast<double>(factor))));
+  });
   MapChannels(source, dest, table);
 }
 
@@ -176,11 +184,11 @@ void scaleLayerHSV(int32_t source, int32_t dest, float h, float s, float v) {
 
 void adjustLayerRGB(int32_t source, int32_t dest, int32_t r, int32_t g, int32_t b) {
   ChannelTables table;
-  const int32_t offset[3] = {r, g, b};
   // 32-bit pixel arithmetic: a sum past the int32 range wraps, as the format's integers do.
-  for (int c = 0; c < 3; ++c)
+  FillChannelTables({r, g, b}, table, [](int32_t offset, uint8_t* t) {
     for (int i = 0; i < 256; ++i)
-      table[c][i] = ClampByte(static_cast<int32_t>(static_cast<uint32_t>(i) + static_cast<uint32_t>(offset[c])));
+      t[i] = ClampByte(static_cast<int32_t>(static_cast<uint32_t>(i) + static_cast<uint32_t>(offset)));
+  });
   MapChannels(source, dest, table);
 }
 
@@ -194,12 +202,11 @@ void adjustLayerHSV(int32_t source, int32_t dest, float h, float s, float v) {
 
 void sineLayerRGB(int32_t source, int32_t dest, float r, float g, float b) {
   ChannelTables table;
-  const float frequency[3] = {r, g, b};
-  for (int c = 0; c < 3; ++c) {
-    const float f = static_cast<float>(static_cast<double>(frequency[c]) * kTexPi);
+  FillChannelTables({r, g, b}, table, [](float frequency, uint8_t* t) {
+    const float f = static_cast<float>(static_cast<double>(frequency) * kTexPi);
     for (int i = 0; i < 256; ++i)
-      table[c][i] = static_cast<uint8_t>(TexTrunc((std::sin(i * static_cast<double>(f)) + 1.0) * 127.5));
-  }
+      t[i] = static_cast<uint8_t>(TexTrunc((std::sin(i * static_cast<double>(f)) + 1.0) * 127.5));
+  });
   MapChannels(source, dest, table);
 }
 

@@ -3,8 +3,10 @@
 //
 // All but randCombineLayers read and write bytes at the same position only, so
 // any of the three layers may be the same layer (layers are either the same
-// buffer or disjoint). randCombineLayers builds its picture in layer 5 and
-// copies it to the destination; afterwards layer 5 holds that picture.
+// buffer or disjoint). They run as flat byte loops (byte_kernels.h) over
+// per-call tables worked out with the exact rule. randCombineLayers builds its
+// picture in layer 5 and copies it to the destination; afterwards layer 5
+// holds that picture.
 //
 // Layer arguments must be 0 to 5 (the dispatcher refuses others). Factors may
 // be anything: NaN or infinite products give 0 where a byte is truncated and
@@ -17,38 +19,73 @@
 #include <cmath>
 #include <cstring>
 
+#include "byte_kernels.h"
 #include "ops.h"
 #include "texgen.h"
 
 namespace {
 
-// out[i] = combine(a[i], b[i]) over a whole layer. Both inputs are read before
-// the output is written, and a layer is either the same buffer as another or
-// disjoint from it, so no iteration depends on another.
-template <class Combine>
-void CombineBytes(int32_t a, int32_t b, int32_t dest, Combine combine) {
+// Low 8 bits of truncate(i x factor) for every byte i.
+void TruncatedProducts(float factor, uint8_t table[256]) {
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(TexTrunc(i * static_cast<double>(factor)));
+}
+
+void CombineMapped(int32_t a, int32_t b, int32_t dest, float s1, float s2, ByteOp op) {
+  uint8_t ta[256], tb[256];
+  TruncatedProducts(s1, ta);
+  TruncatedProducts(s2, tb);
+  CombineMappedBytes(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(), ta, tb, op);
+}
+
+// Byte keys that decide x fx > y fy with one byte comparison, for finite
+// factors (the products are exact doubles, in order along x and along y):
+// ky[y] is the rank of y fy among the distinct products of fy, and kx[x]
+// counts those below x fx (with orEqual: at or below). Then x fx > y fy
+// exactly when kx[x] > ky[y] (x fx >= y fy with orEqual). False when a count
+// reaches 256, past a byte.
+bool RankKeys(double fx, double fy, bool orEqual, uint8_t kx[256], uint8_t ky[256]) {
+  double distinct[256];
+  int count = 0;
+  for (int i = 0; i < 256; ++i) {
+    const int y = fy < 0 ? 255 - i : i;  // products in ascending order
+    const double v = y * fy;
+    if (count == 0 || v != distinct[count - 1]) distinct[count++] = v;
+    ky[y] = static_cast<uint8_t>(count - 1);
+  }
+  int below = 0;
+  for (int i = 0; i < 256; ++i) {
+    const int x = fx < 0 ? 255 - i : i;
+    const double v = x * fx;
+    while (below < count && (orEqual ? distinct[below] <= v : distinct[below] < v)) ++below;
+    if (below > 255) return false;
+    kx[x] = static_cast<uint8_t>(below);
+  }
+  return true;
+}
+
+// dest := a where a fa > b fb, else b; fa and fb finite.
+void PickGreater(int32_t a, int32_t b, int32_t dest, double fa, double fb) {
+  const uint8_t *pa = texGen.layers[a], *pb = texGen.layers[b];
+  uint8_t ka[256], kb[256];
+  if (RankKeys(fa, fb, false, ka, kb)) {
+    PickByKeys(pa, pb, texGen.layers[dest], TexLayerBytes(), ka, kb, false);
+    return;
+  }
+  // Some a fa lies above 256 distinct b fb. Then no b fb reaches every one
+  // of the a fa, so these keys fit: b fb >= a fa exactly when kb > ka, and
+  // without NaN a wins exactly when ka >= kb.
+  RankKeys(fb, fa, true, kb, ka);
+  PickByKeys(pa, pb, texGen.layers[dest], TexLayerBytes(), ka, kb, true);
+}
+
+// out[i] = pick(a[i], b[i]) over a whole layer, for the factors that are not finite.
+template <class Pick>
+void PickBytes(int32_t a, int32_t b, int32_t dest, Pick pick) {
   const uint8_t* pa = texGen.layers[a];
   const uint8_t* pb = texGen.layers[b];
   uint8_t* pd = texGen.layers[dest];
   const size_t n = TexLayerBytes();
-#if defined(__clang__)
-#pragma clang loop vectorize(assume_safety)
-#elif defined(__GNUC__)
-#pragma GCC ivdep
-#endif
-  for (size_t i = 0; i < n; ++i) pd[i] = combine(pa[i], pb[i]);
-}
-
-// ClampByte of a single, written so that the loops above vectorise; NaN gives 0.
-inline uint8_t ClampSingle(float v) {
-  v = v > 0.0f ? v : 0.0f;
-  v = v < 255.0f ? v : 255.0f;
-  return static_cast<uint8_t>(static_cast<int32_t>(v));
-}
-
-// Low 8 bits of truncate(i x factor) for every byte i.
-void TruncatedProducts(float factor, uint8_t table[256]) {
-  for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(TexTrunc(i * static_cast<double>(factor)));
+  for (size_t i = 0; i < n; ++i) pd[i] = pick(pa[i], pb[i]);
 }
 
 // The scatter's pass count: round(pixels x factor), ties to even. Counts past
@@ -114,19 +151,14 @@ void ScatterB(int32_t b) {
 }  // namespace
 
 void addLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
-  const double fa = s1, fb = s2;
-  CombineBytes(a, b, dest, [=](uint8_t x, uint8_t y) {
-    return ClampSingle(static_cast<float>(x * fa + y * fb));
-  });
+  AddWeightedBytes(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(), s1, s2);
 }
 
 void mulLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
   const float k = static_cast<float>(static_cast<double>(s1) * s2 * 0.00392156862745);
   // x * y and k are exact singles and a single product is correctly rounded,
   // so this equals rounding the double product (exact: 16 by 24 bits) to single.
-  CombineBytes(a, b, dest, [=](uint8_t x, uint8_t y) {
-    return ClampSingle(static_cast<float>(x * y) * k);
-  });
+  MulScaledBytes(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(), k);
 }
 
 void randCombineLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
@@ -160,31 +192,26 @@ void randCombineLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
 
 void minCombineLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
   const double fa = s1, fb = s2;
-  CombineBytes(a, b, dest, [=](uint8_t x, uint8_t y) { return y * fb > x * fa ? x : y; });
+  // b fb > a fa is a (-fa) > b (-fb), ties to b in both.
+  if (std::isfinite(fa) && std::isfinite(fb)) PickGreater(a, b, dest, -fa, -fb);
+  else PickBytes(a, b, dest, [=](uint8_t x, uint8_t y) { return y * fb > x * fa ? x : y; });
 }
 
 void maxCombineLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
   const double fa = s1, fb = s2;
-  CombineBytes(a, b, dest, [=](uint8_t x, uint8_t y) { return y * fb >= x * fa ? y : x; });
+  // Without NaN, "b unless a fa > b fb" is "b when b fb >= a fa".
+  if (std::isfinite(fa) && std::isfinite(fb)) PickGreater(a, b, dest, fa, fb);
+  else PickBytes(a, b, dest, [=](uint8_t x, uint8_t y) { return y * fb >= x * fa ? y : x; });
 }
 
 void xorLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
-  uint8_t ta[256], tb[256];
-  TruncatedProducts(s1, ta);
-  TruncatedProducts(s2, tb);
-  CombineBytes(a, b, dest, [&](uint8_t x, uint8_t y) { return static_cast<uint8_t>(ta[x] ^ tb[y]); });
+  CombineMapped(a, b, dest, s1, s2, ByteOp::kXor);
 }
 
 void orLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
-  uint8_t ta[256], tb[256];
-  TruncatedProducts(s1, ta);
-  TruncatedProducts(s2, tb);
-  CombineBytes(a, b, dest, [&](uint8_t x, uint8_t y) { return static_cast<uint8_t>(ta[x] | tb[y]); });
+  CombineMapped(a, b, dest, s1, s2, ByteOp::kOr);
 }
 
 void andLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
-  uint8_t ta[256], tb[256];
-  TruncatedProducts(s1, ta);
-  TruncatedProducts(s2, tb);
-  CombineBytes(a, b, dest, [&](uint8_t x, uint8_t y) { return static_cast<uint8_t>(ta[x] & tb[y]); });
+  CombineMapped(a, b, dest, s1, s2, ByteOp::kAnd);
 }

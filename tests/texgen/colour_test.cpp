@@ -2,10 +2,13 @@
 // two histogram maps.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
+#include "both_builds.h"
 #include "ops.h"
 #include "texgen.h"
 
@@ -180,6 +183,118 @@ TEST_F(ColourTest, SourceMayBeTheDestinationAndNoOtherLayerChanges) {
     FillMixed(5);
     op(5, 5);
     EXPECT_EQ(LayerBytes(5), expected) << "in place on the scratch layer";
+  }
+}
+
+// The per-channel operations as written, pixel by pixel, for checking the
+// whole-layer loops. `value` holds the red, green and blue parameters.
+void ScaleRgbByPixel(int source, int dest, const float value[3]) {
+  for (size_t i = 0; i < TexLayerBytes(); ++i) {
+    const uint8_t byte = texGen.layers[source][i];
+    texGen.layers[dest][i] = ClampByte(static_cast<double>(static_cast<float>(byte * static_cast<double>(value[i % 3]))));
+  }
+}
+
+void AdjustRgbByPixel(int source, int dest, const float value[3]) {
+  for (size_t i = 0; i < TexLayerBytes(); ++i) {
+    const int64_t sum = texGen.layers[source][i] + int64_t{SlotInt(value[i % 3])};
+    texGen.layers[dest][i] = ClampByte(static_cast<int32_t>(static_cast<uint32_t>(sum)));
+  }
+}
+
+void SineRgbByPixel(int source, int dest, const float value[3]) {
+  for (size_t i = 0; i < TexLayerBytes(); ++i) {
+    const float f = static_cast<float>(static_cast<double>(value[i % 3]) * kTexPi);
+    const double s = std::sin(texGen.layers[source][i] * static_cast<double>(f));
+    texGen.layers[dest][i] = static_cast<uint8_t>(TexTrunc((s + 1.0) * 127.5));
+  }
+}
+
+// stretch: each channel into its own occupied range; else over 0 to 255.
+void EqualiseByPixel(int source, int dest, bool stretch) {
+  uint8_t table[3][256];
+  const double pixels = static_cast<double>(texGen.width) * texGen.height;
+  for (int c = 0; c < 3; ++c) {
+    uint32_t histogram[256] = {};
+    for (size_t i = c; i < TexLayerBytes(); i += 3) ++histogram[texGen.layers[source][i]];
+    int lo = 0, hi = 255;
+    if (stretch) {
+      while (lo < 255 && histogram[lo] == 0) ++lo;
+      while (hi > 0 && histogram[hi] == 0) --hi;
+    }
+    const float k = static_cast<float>((hi - lo) / pixels);
+    float acc = static_cast<float>(lo);
+    for (int v = 0; v < 256; ++v) {
+      acc = static_cast<float>(acc + histogram[v] * static_cast<double>(k));
+      table[c][v] = static_cast<uint8_t>(TexTrunc(std::nearbyint(static_cast<double>(acc))));
+    }
+  }
+  for (size_t i = 0; i < TexLayerBytes(); ++i) texGen.layers[dest][i] = table[i % 3][texGen.layers[source][i]];
+}
+
+struct ChannelOp {
+  const char* name;
+  void (*op)(int32_t source, int32_t dest, const float value[3]);
+  void (*byPixel)(int source, int dest, const float value[3]);
+  std::vector<std::vector<float>> values;  // red, green, blue; equal ones give a grey map
+};
+
+const ChannelOp kChannelOps[] = {
+    {"scaleLayerRGB", [](int32_t s, int32_t d, const float v[3]) { scaleLayerRGB(s, d, v[0], v[1], v[2]); },
+     ScaleRgbByPixel,
+     {{1.2f, 0.9f, 0.7f}, {2.7f, 2.7f, 2.7f}, {0.0f, -0.0f, -1.0f}, {1e30f, 1e-30f, 255.5f}, {0.5f, 0.5f, kInf}}},
+    {"adjustLayerRGB", [](int32_t s, int32_t d, const float v[3]) {
+       adjustLayerRGB(s, d, SlotInt(v[0]), SlotInt(v[1]), SlotInt(v[2]));
+     },
+     AdjustRgbByPixel,
+     {{-20, 10, 30}, {-160, -160, -160}, {0, 256, -256}, {2147483520.0f, -2147483648.0f, 255}}},
+    {"sineLayerRGB", [](int32_t s, int32_t d, const float v[3]) { sineLayerRGB(s, d, v[0], v[1], v[2]); },
+     SineRgbByPixel,
+     {{0.5f, 0.7f, 0.9f}, {0.06f, 0.06f, 0.06f}, {0.0f, -1.0f, 1e10f}, {100.3f, 3e5f, -7.0f}}},
+    {"equalizeRGB", [](int32_t s, int32_t d, const float*) { equalizeRGB(s, d); },
+     [](int s, int d, const float*) { EqualiseByPixel(s, d, false); }, {{}}},
+    {"stretchRGB", [](int32_t s, int32_t d, const float*) { stretchRGB(s, d); },
+     [](int s, int d, const float*) { EqualiseByPixel(s, d, true); }, {{}}},
+};
+
+TEST(ColourReference, ChannelMapsAtEverySizeAndLayerChoice) {
+  struct Size {
+    int width, height;
+  };
+  // Below, at and past one run of three 64-byte blocks, square and not; at
+  // 16 x 16 and up every channel holds every byte value.
+  const Size sizes[] = {{2, 2}, {8, 2}, {2, 8}, {4, 16}, {16, 16}, {32, 4}, {64, 32}};
+  struct Layers {
+    int source, dest;
+  };
+  const Layers choices[] = {{0, 1}, {2, 2}, {5, 5}, {5, 0}, {4, 5}};
+  std::mt19937 random(11);
+  for (const Size& size : sizes) {
+    InitLayers(size.width, size.height);
+    // Random bytes; from 256 pixels on, pixel p of a ramp (p, p + 85, p + 170)
+    // first, so that every channel holds every value, in shuffled places.
+    std::vector<uint8_t> input(TexLayerBytes());
+    for (size_t i = 0; i < input.size(); ++i) input[i] = static_cast<uint8_t>(random());
+    for (size_t p = 0; p < 256 && 3 * p < input.size(); ++p)
+      for (size_t c = 0; c < 3; ++c) input[3 * p + c] = static_cast<uint8_t>(p + 85 * c);
+    std::vector<Pixel> pixels(input.size() / 3);
+    std::memcpy(pixels.data(), input.data(), input.size());
+    std::shuffle(pixels.begin(), pixels.end(), random);
+    std::memcpy(input.data(), pixels.data(), input.size());
+    for (const ChannelOp& c : kChannelOps)
+      for (const std::vector<float>& value : c.values)
+        for (const Layers& l : choices) {
+          std::memcpy(texGen.layers[l.source], input.data(), input.size());
+          c.byPixel(l.source, 3, value.data());
+          const std::vector<uint8_t> want = LayerBytes(3);
+          ForBothBuilds([&] {
+            std::memcpy(texGen.layers[l.source], input.data(), input.size());
+            c.op(l.source, l.dest, value.data());
+            EXPECT_EQ(LayerBytes(l.dest), want) << c.name << " " << size.width << " x " << size.height
+                                               << ", layer " << l.source << " into " << l.dest;
+          });
+        }
+    FreeLayers();
   }
 }
 

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
+#include "both_builds.h"
 #include "ops.h"
 #include "texgen.h"
 
@@ -250,6 +252,125 @@ TEST(RandCombine, InfiniteFactorFinishes) {
   // draws, which is 48 modulo TexRandom's cycle of 2^30.
   EXPECT_EQ(texGen.texSeed, SeedAfterDraws(48));
   FreeLayers();
+}
+
+// The per-channel rules as written, one byte pair at a time, for checking
+// the whole-layer loops.
+uint8_t AddRule(uint8_t a, uint8_t b, float fa, float fb) {
+  return ClampByte(static_cast<double>(static_cast<float>(a * static_cast<double>(fa) + b * static_cast<double>(fb))));
+}
+uint8_t MulRule(uint8_t a, uint8_t b, float fa, float fb) {
+  const float k = static_cast<float>(static_cast<double>(fa) * fb * 0.00392156862745);
+  return ClampByte(static_cast<double>(static_cast<float>(static_cast<double>(a * b) * k)));
+}
+uint8_t MinRule(uint8_t a, uint8_t b, float fa, float fb) {
+  return b * static_cast<double>(fb) > a * static_cast<double>(fa) ? a : b;
+}
+uint8_t MaxRule(uint8_t a, uint8_t b, float fa, float fb) {
+  return b * static_cast<double>(fb) >= a * static_cast<double>(fa) ? b : a;
+}
+int32_t TruncProduct(uint8_t v, float f) { return TexTrunc(v * static_cast<double>(f)); }
+uint8_t XorRule(uint8_t a, uint8_t b, float fa, float fb) {
+  return static_cast<uint8_t>(TruncProduct(a, fa) ^ TruncProduct(b, fb));
+}
+uint8_t OrRule(uint8_t a, uint8_t b, float fa, float fb) {
+  return static_cast<uint8_t>(TruncProduct(a, fa) | TruncProduct(b, fb));
+}
+uint8_t AndRule(uint8_t a, uint8_t b, float fa, float fb) {
+  return static_cast<uint8_t>(TruncProduct(a, fa) & TruncProduct(b, fb));
+}
+
+struct Combine {
+  const char* name;
+  CombineOp op;
+  uint8_t (*rule)(uint8_t, uint8_t, float, float);
+};
+
+const Combine kCombines[] = {
+    {"add", addLayers, AddRule},        {"mul", mulLayers, MulRule}, {"min", minCombineLayers, MinRule},
+    {"max", maxCombineLayers, MaxRule}, {"xor", xorLayers, XorRule}, {"or", orLayers, OrRule},
+    {"and", andLayers, AndRule},
+};
+
+// Zeros of both signs; short binary fractions, whose byte products are exact
+// in single; 0x1.d3fbp1 one bit too long for that (205 of it less 199 x 2.5
+// is just below 252 but rounds to 252 in single); long fractions; negatives;
+// a subnormal; tiny and huge values; the largest short one kept in single
+// lanes and two past it whose products leave the single range; infinity.
+const float kFactors[] = {0.0f,   -0.0f,  1.0f,   0.5f,   -2.5f,       0x1.d3fbp1f, 0.6f,      0.7f,       -0.3f,
+                          2.7f,   1e-40f, 1e-30f, 1e30f,  -1e10f, 0x1.ffp119f, 0x1p121f,    -0x1p121f, kInf};
+
+// rule(a[i], b[i]) for every byte.
+std::vector<uint8_t> Expected(const Combine& c, const std::vector<uint8_t>& a,
+                              const std::vector<uint8_t>& b, float fa, float fb) {
+  std::vector<uint8_t> want(a.size());
+  for (size_t i = 0; i < a.size(); ++i) want[i] = c.rule(a[i], b[i], fa, fb);
+  return want;
+}
+
+// Index of the first byte of the layer that differs from want, or -1.
+long FirstDifference(int layer, const std::vector<uint8_t>& want) {
+  for (size_t i = 0; i < want.size(); ++i)
+    if (texGen.layers[layer][i] != want[i]) return static_cast<long>(i);
+  return -1;
+}
+
+TEST(CombineReference, EveryBytePairAtEveryFactorPair) {
+  // Byte i of layer 0 is i mod 256 and of layer 1 is i / 256 mod 256, so
+  // the first 65536 bytes hold every pair (a, b).
+  InitLayers(256, 128);
+  for (size_t i = 0; i < TexLayerBytes(); ++i) {
+    texGen.layers[0][i] = static_cast<uint8_t>(i);
+    texGen.layers[1][i] = static_cast<uint8_t>(i >> 8);
+  }
+  const std::vector<uint8_t> a(texGen.layers[0], texGen.layers[0] + 65536),
+      b(texGen.layers[1], texGen.layers[1] + 65536);
+  for (const Combine& c : kCombines)
+    for (float fa : kFactors)
+      for (float fb : kFactors) {
+        const std::vector<uint8_t> want = Expected(c, a, b, fa, fb);
+        ForBothBuilds([&] {
+          c.op(0, 1, 2, fa, fb);
+          const long i = FirstDifference(2, want);
+          EXPECT_EQ(i, -1) << c.name << " at " << fa << ", " << fb << ": (" << int{a[i]} << ", "
+                           << int{b[i]} << ") gives " << int{texGen.layers[2][i]} << ", not " << int{want[i]};
+        });
+      }
+  FreeLayers();
+}
+
+TEST(CombineReference, EverySizeAndLayerChoice) {
+  struct Size {
+    int width, height;
+  };
+  // Below, at and past one 64-byte block, square and not.
+  const Size sizes[] = {{2, 2}, {8, 2}, {2, 8}, {4, 16}, {32, 4}, {64, 32}};
+  struct Layers {
+    int a, b, dest;
+  };
+  const Layers choices[] = {{0, 1, 2}, {0, 1, 0}, {0, 1, 1}, {3, 3, 3}, {5, 1, 5}, {0, 5, 5}, {5, 5, 5}, {4, 5, 2}};
+  const float pairs[][2] = {{0.6f, 0.5f}, {0.75f, -2.5f}, {1e30f, 0.7f}, {-0.3f, 0.0f}, {1.0f, 0.5f}};
+  std::mt19937 random(7);
+  ForBothBuilds([&] {
+    for (const Size& size : sizes) {
+      InitLayers(size.width, size.height);
+      for (const Layers& l : choices)
+        for (const Combine& c : kCombines)
+          for (const auto& f : pairs) {
+            for (int layer = 0; layer < kTexLayerCount; ++layer)
+              for (size_t i = 0; i < TexLayerBytes(); ++i) texGen.layers[layer][i] = static_cast<uint8_t>(random());
+            const std::vector<uint8_t> scratch = LayerBytes(5);
+            const std::vector<uint8_t> want = Expected(c, LayerBytes(l.a), LayerBytes(l.b), f[0], f[1]);
+            c.op(l.a, l.b, l.dest, f[0], f[1]);
+            EXPECT_EQ(FirstDifference(l.dest, want), -1) << c.name << " at " << f[0] << ", " << f[1] << ", "
+                << size.width << " x " << size.height << ", layers " << l.a << ", " << l.b << " into " << l.dest;
+            if (l.dest != 5) {
+              EXPECT_EQ(LayerBytes(5), scratch) << c.name;
+            }
+          }
+      FreeLayers();
+    }
+  });
 }
 
 }  // namespace

@@ -1,0 +1,309 @@
+// byte_kernels.cpp - the plain and the AVX-512 build of each byte kernel, and
+// the choice between them.
+//
+// The wide build needs AVX-512 F, BW, VL and VBMI (vpermi2b looks up 128
+// table entries for 64 bytes at once; a 256-entry table is two lookups and a
+// blend on the index's top bit). Without them everything runs plain.
+#include "byte_kernels.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+// An output is the same array as an input or apart from it, never shifted,
+// so the plain arithmetic loops vectorise without overlap checks.
+#if defined(__clang__)
+#define SAME_OR_DISJOINT _Pragma("clang loop vectorize(assume_safety)")
+#else
+#define SAME_OR_DISJOINT _Pragma("GCC ivdep")
+#endif
+
+namespace {
+
+// ClampByte of a single: 0 for NaN and up to 0, 255 from 255 on, else truncated.
+inline uint8_t ClampSingle(float v) {
+  v = v > 0.0f ? v : 0.0f;
+  v = v < 255.0f ? v : 255.0f;
+  return static_cast<uint8_t>(static_cast<int32_t>(v));
+}
+
+void MapChannelsPlain(const uint8_t* in, uint8_t* out, size_t n, const uint8_t tables[3][256]) {
+  size_t i = 0;
+  for (; i + 3 <= n; i += 3) {
+    out[i] = tables[0][in[i]];
+    out[i + 1] = tables[1][in[i + 1]];
+    out[i + 2] = tables[2][in[i + 2]];
+  }
+  for (; i < n; ++i) out[i] = tables[i % 3][in[i]];
+}
+
+void CombineMappedPlain(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n,
+                        const uint8_t ta[256], const uint8_t tb[256], ByteOp op) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t x = ta[a[i]], y = tb[b[i]];
+    out[i] = op == ByteOp::kXor ? x ^ y : op == ByteOp::kOr ? x | y : x & y;
+  }
+}
+
+void PickByKeysPlain(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n,
+                     const uint8_t ka[256], const uint8_t kb[256], bool orEqual) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t x = a[i], y = b[i];
+    out[i] = ka[x] > kb[y] || (orEqual && ka[x] == kb[y]) ? x : y;
+  }
+}
+
+void AddWeightedPlain(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float s1,
+                      float s2) {
+  const double fa = s1, fb = s2;
+  SAME_OR_DISJOINT
+  for (size_t i = 0; i < n; ++i) out[i] = ClampSingle(static_cast<float>(a[i] * fa + b[i] * fb));
+}
+
+// a x b is at most 65025, a single exactly.
+void MulScaledPlain(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float k) {
+  SAME_OR_DISJOINT
+  for (size_t i = 0; i < n; ++i) out[i] = ClampSingle(static_cast<float>(a[i] * b[i]) * k);
+}
+
+}  // namespace
+
+#if defined(__x86_64__)
+
+// GCC 12 reports its own intrinsic headers' placeholder vectors as uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+
+#define WIDE __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+#define WIDE_INLINE WIDE inline __attribute__((always_inline))
+
+namespace {
+
+// Runs block(a + i, b + i, out + i) over n bytes in blocks of kBlock bytes;
+// a last, partial block is worked in zero-padded copies.
+template <size_t kBlock, class Block>
+WIDE_INLINE void ForEachBlock(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n,
+                              const Block& block) {
+  size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) block(a + i, b + i, out + i);
+  if (i == n) return;
+  uint8_t ta[kBlock] = {}, tb[kBlock] = {}, to[kBlock];
+  std::memcpy(ta, a + i, n - i);
+  std::memcpy(tb, b + i, n - i);
+  block(ta, tb, to);
+  std::memcpy(out + i, to, n - i);
+}
+
+struct Table256 {
+  __m512i part[4];
+};
+
+WIDE_INLINE Table256 LoadTable(const uint8_t table[256]) {
+  Table256 t;
+  for (int k = 0; k < 4; ++k) t.part[k] = _mm512_loadu_si512(table + 64 * k);
+  return t;
+}
+
+WIDE_INLINE __m512i Lookup(const Table256& t, __m512i index) {
+  const __m512i low = _mm512_permutex2var_epi8(t.part[0], index, t.part[1]);
+  const __m512i high = _mm512_permutex2var_epi8(t.part[2], index, t.part[3]);
+  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
+}
+
+// Byte j of vector k in a run of three lies at 64k + j, in channel (k + j) % 3.
+constexpr __mmask64 ChannelMask(int k, int channel) {
+  return 0x9249249249249249ull << ((channel - k + 3) % 3);
+}
+
+struct MapChannelsBlock {
+  Table256 t[3];
+  WIDE_INLINE void operator()(const uint8_t* in, const uint8_t*, uint8_t* out) const {
+    for (int k = 0; k < 3; ++k) {
+      const __m512i x = _mm512_loadu_si512(in + 64 * k);
+      __m512i r = Lookup(t[0], x);
+      r = _mm512_mask_blend_epi8(ChannelMask(k, 1), r, Lookup(t[1], x));
+      r = _mm512_mask_blend_epi8(ChannelMask(k, 2), r, Lookup(t[2], x));
+      _mm512_storeu_si512(out + 64 * k, r);
+    }
+  }
+};
+
+struct MapBlock {
+  Table256 t;
+  WIDE_INLINE void operator()(const uint8_t* in, const uint8_t*, uint8_t* out) const {
+    _mm512_storeu_si512(out, Lookup(t, _mm512_loadu_si512(in)));
+  }
+};
+
+WIDE void MapChannelsWide(const uint8_t* in, uint8_t* out, size_t n, const uint8_t tables[3][256]) {
+  // Grey operations give three equal tables: one lookup serves every byte.
+  if (std::memcmp(tables[0], tables[1], 256) == 0 && std::memcmp(tables[0], tables[2], 256) == 0) {
+    ForEachBlock<64>(in, in, out, n, MapBlock{LoadTable(tables[0])});
+    return;
+  }
+  ForEachBlock<192>(in, in, out, n,
+                    MapChannelsBlock{{LoadTable(tables[0]), LoadTable(tables[1]), LoadTable(tables[2])}});
+}
+
+struct CombineMappedBlock {
+  Table256 ta, tb;
+  ByteOp op;
+  WIDE_INLINE void operator()(const uint8_t* a, const uint8_t* b, uint8_t* out) const {
+    const __m512i x = Lookup(ta, _mm512_loadu_si512(a)), y = Lookup(tb, _mm512_loadu_si512(b));
+    const __m512i r = op == ByteOp::kXor  ? _mm512_xor_si512(x, y)
+                      : op == ByteOp::kOr ? _mm512_or_si512(x, y)
+                                          : _mm512_and_si512(x, y);
+    _mm512_storeu_si512(out, r);
+  }
+};
+
+WIDE void CombineMappedWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n,
+                            const uint8_t ta[256], const uint8_t tb[256], ByteOp op) {
+  ForEachBlock<64>(a, b, out, n, CombineMappedBlock{LoadTable(ta), LoadTable(tb), op});
+}
+
+struct PickBlock {
+  Table256 ka, kb;
+  bool orEqual;
+  WIDE_INLINE void operator()(const uint8_t* a, const uint8_t* b, uint8_t* out) const {
+    const __m512i x = _mm512_loadu_si512(a), y = _mm512_loadu_si512(b);
+    const __m512i kx = Lookup(ka, x), ky = Lookup(kb, y);
+    const __mmask64 pickA = orEqual ? _mm512_cmpge_epu8_mask(kx, ky) : _mm512_cmpgt_epu8_mask(kx, ky);
+    _mm512_storeu_si512(out, _mm512_mask_blend_epi8(pickA, y, x));
+  }
+};
+
+WIDE void PickByKeysWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n,
+                         const uint8_t ka[256], const uint8_t kb[256], bool orEqual) {
+  ForEachBlock<64>(a, b, out, n, PickBlock{LoadTable(ka), LoadTable(kb), orEqual});
+}
+
+// 16 bytes widened to 32-bit lanes.
+WIDE_INLINE __m512i Widen16(const uint8_t* p) {
+  return _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// ClampSingle of 16 lanes: max(v, 0) gives 0 for NaN; truncation gives
+// 0x80000000 from 2^31 on, which unsigned saturation turns into 255 as well.
+WIDE_INLINE void StoreClamped16(uint8_t* p, __m512 v) {
+  const __m512i t = _mm512_cvttps_epi32(_mm512_max_ps(v, _mm512_setzero_ps()));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm512_cvtusepi32_epi8(t));
+}
+
+struct AddDoubleBlock {
+  __m512d fa, fb;
+  WIDE_INLINE __m256 Sum8(__m256i x, __m256i y) const {
+    const __m512d sum = _mm512_add_pd(_mm512_mul_pd(_mm512_cvtepi32_pd(x), fa),
+                                      _mm512_mul_pd(_mm512_cvtepi32_pd(y), fb));
+    return _mm512_cvtpd_ps(sum);
+  }
+  WIDE_INLINE void operator()(const uint8_t* a, const uint8_t* b, uint8_t* out) const {
+    for (int q = 0; q < 64; q += 16) {
+      const __m512i x = Widen16(a + q), y = Widen16(b + q);
+      const __m256 low = Sum8(_mm512_castsi512_si256(x), _mm512_castsi512_si256(y));
+      const __m256 high = Sum8(_mm512_extracti64x4_epi64(x, 1), _mm512_extracti64x4_epi64(y, 1));
+      const __m512 v = _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(low)),
+                                                           _mm256_castps_pd(high), 1));
+      StoreClamped16(out + q, v);
+    }
+  }
+};
+
+struct AddSingleBlock {
+  __m512 fa, fb;
+  WIDE_INLINE void operator()(const uint8_t* a, const uint8_t* b, uint8_t* out) const {
+    for (int q = 0; q < 64; q += 16) {
+      const __m512 x = _mm512_cvtepi32_ps(Widen16(a + q)), y = _mm512_cvtepi32_ps(Widen16(b + q));
+      StoreClamped16(out + q, _mm512_add_ps(_mm512_mul_ps(x, fa), _mm512_mul_ps(y, fb)));
+    }
+  }
+};
+
+// Every product of a byte with f is exact in single: f is 0, or normal, below
+// 2^120 and with at most 16 significant bits (8 + 16 fit in 24).
+bool ProductsExactInSingle(float f) {
+  if (f == 0.0f) return true;
+  if (std::fpclassify(f) != FP_NORMAL || std::fabs(f) >= 0x1p120f) return false;
+  return (std::bit_cast<uint32_t>(f) & 0xFFu) == 0;
+}
+
+// With both products exact in single, the single sum is the double sum
+// rounded to single: two singles whose exponents lie at most 29 apart add
+// exactly in double, and when they lie further apart the smaller is below
+// half an ulp of the larger, so both roundings give the larger.
+WIDE void AddWeightedWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float fa,
+                          float fb) {
+  if (ProductsExactInSingle(fa) && ProductsExactInSingle(fb))
+    ForEachBlock<64>(a, b, out, n, AddSingleBlock{_mm512_set1_ps(fa), _mm512_set1_ps(fb)});
+  else
+    ForEachBlock<64>(a, b, out, n, AddDoubleBlock{_mm512_set1_pd(fa), _mm512_set1_pd(fb)});
+}
+
+struct MulScaledBlock {
+  __m512 k;
+  WIDE_INLINE void operator()(const uint8_t* a, const uint8_t* b, uint8_t* out) const {
+    for (int q = 0; q < 64; q += 16) {
+      const __m512 product = _mm512_cvtepi32_ps(_mm512_mullo_epi32(Widen16(a + q), Widen16(b + q)));
+      StoreClamped16(out + q, _mm512_mul_ps(product, k));
+    }
+  }
+};
+
+WIDE void MulScaledWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float k) {
+  ForEachBlock<64>(a, b, out, n, MulScaledBlock{_mm512_set1_ps(k)});
+}
+
+const bool kHasWide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+
+}  // namespace
+
+#else
+namespace {
+const bool kHasWide = false;
+#define MapChannelsWide MapChannelsPlain
+#define CombineMappedWide CombineMappedPlain
+#define PickByKeysWide PickByKeysPlain
+#define AddWeightedWide AddWeightedPlain
+#define MulScaledWide MulScaledPlain
+}  // namespace
+#endif
+
+namespace {
+bool useWide = kHasWide;
+}  // namespace
+
+bool UseWideByteKernels(bool wide) {
+  useWide = wide && kHasWide;
+  return useWide;
+}
+
+void MapChannelBytes(const uint8_t* in, uint8_t* out, size_t n, const uint8_t tables[3][256]) {
+  if (useWide) MapChannelsWide(in, out, n, tables);
+  else MapChannelsPlain(in, out, n, tables);
+}
+
+void CombineMappedBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n,
+                        const uint8_t ta[256], const uint8_t tb[256], ByteOp op) {
+  if (useWide) CombineMappedWide(a, b, out, n, ta, tb, op);
+  else CombineMappedPlain(a, b, out, n, ta, tb, op);
+}
+
+void PickByKeys(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, const uint8_t ka[256],
+                const uint8_t kb[256], bool orEqual) {
+  if (useWide) PickByKeysWide(a, b, out, n, ka, kb, orEqual);
+  else PickByKeysPlain(a, b, out, n, ka, kb, orEqual);
+}
+
+void AddWeightedBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float fa, float fb) {
+  if (useWide) AddWeightedWide(a, b, out, n, fa, fb);
+  else AddWeightedPlain(a, b, out, n, fa, fb);
+}
+
+void MulScaledBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float k) {
+  if (useWide) MulScaledWide(a, b, out, n, k);
+  else MulScaledPlain(a, b, out, n, k);
+}

@@ -1,0 +1,36 @@
+// byte_kernels.h - whole-layer byte loops of the combine and colour
+// operations, in a plain build and an AVX-512 build (byte permutes, 16 float
+// or 8 double lanes) chosen once from what the processor reports.
+//
+// Each kernel works on flat arrays of n bytes (any n) and computes byte i of
+// its output from byte i of its inputs alone, so the output may be the same
+// array as an input. Tables and keys are worked out by the operations with
+// their exact scalar rules; the wide lookups only apply them, and the wide
+// arithmetic repeats the scalar IEEE operations lane by lane, so both builds
+// give the same bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// out[i] = tables[i % 3][in[i]]: one table per channel of RGB pixels.
+void MapChannelBytes(const uint8_t* in, uint8_t* out, size_t n, const uint8_t tables[3][256]);
+
+enum class ByteOp { kXor, kOr, kAnd };
+// out[i] = ta[a[i]] op tb[b[i]].
+void CombineMappedBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n,
+                        const uint8_t ta[256], const uint8_t tb[256], ByteOp op);
+
+// out[i] = a[i] where ka[a[i]] > kb[b[i]] (>= with orEqual), else b[i].
+void PickByKeys(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, const uint8_t ka[256],
+                const uint8_t kb[256], bool orEqual);
+
+// out[i] = ClampByte(v) with v := a[i] x fa + b[i] x fb in double, rounded to single.
+void AddWeightedBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float fa, float fb);
+
+// out[i] = ClampByte(v) with v := single(a[i] x b[i]) x k in single.
+void MulScaledBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float k);
+
+// Tests run both builds: false forces the plain one, true takes the wide one
+// where the processor has it. Returns whether the wide build is now in use.
+bool UseWideByteKernels(bool wide);
