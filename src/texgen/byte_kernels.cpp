@@ -20,13 +20,6 @@
 
 namespace {
 
-// ClampByte of a single: 0 for NaN and up to 0, 255 from 255 on, else truncated.
-inline uint8_t ClampSingle(float v) {
-  v = v > 0.0f ? v : 0.0f;
-  v = v < 255.0f ? v : 255.0f;
-  return static_cast<uint8_t>(static_cast<int32_t>(v));
-}
-
 void MapChannelsPlain(const uint8_t* in, uint8_t* out, size_t n, const uint8_t tables[3][256]) {
   size_t i = 0;
   for (; i + 3 <= n; i += 3) {

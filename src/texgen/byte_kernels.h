@@ -13,6 +13,14 @@
 #include <cstddef>
 #include <cstdint>
 
+// ClampByte of a single, inline so that loops over it vectorise: 0 for NaN
+// and up to 0, 255 from 255 on, else truncated.
+inline uint8_t ClampSingle(float v) {
+  v = v > 0.0f ? v : 0.0f;
+  v = v < 255.0f ? v : 255.0f;
+  return static_cast<uint8_t>(static_cast<int32_t>(v));
+}
+
 // out[i] = tables[i % 3][in[i]]: one table per channel of RGB pixels.
 void MapChannelBytes(const uint8_t* in, uint8_t* out, size_t n, const uint8_t tables[3][256]);
 

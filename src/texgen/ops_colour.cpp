@@ -168,8 +168,7 @@ double PixelCount() { return static_cast<double>(texGen.width) * texGen.height; 
 void scaleLayerRGB(int32_t source, int32_t dest, float r, float g, float b) {
   ChannelTables table;
   FillChannelTables({r, g, b}, table, [](float factor, uint8_t* t) {
-    for (int i = 0; i < 256; ++i)
-      t[i] = ClampByte(static_cast<double>(static_cast<float>(i * static_cast<double>(factor))));
+    for (int i = 0; i < 256; ++i) t[i] = ClampSingle(static_cast<float>(i * static_cast<double>(factor)));
   });
   MapChannels(source, dest, table);
 }
@@ -186,8 +185,10 @@ void adjustLayerRGB(int32_t source, int32_t dest, int32_t r, int32_t g, int32_t 
   ChannelTables table;
   // 32-bit pixel arithmetic: a sum past the int32 range wraps, as the format's integers do.
   FillChannelTables({r, g, b}, table, [](int32_t offset, uint8_t* t) {
-    for (int i = 0; i < 256; ++i)
-      t[i] = ClampByte(static_cast<int32_t>(static_cast<uint32_t>(i) + static_cast<uint32_t>(offset)));
+    for (int i = 0; i < 256; ++i) {
+      const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(i) + static_cast<uint32_t>(offset));
+      t[i] = static_cast<uint8_t>(std::clamp(sum, 0, 255));
+    }
   });
   MapChannels(source, dest, table);
 }
@@ -204,8 +205,10 @@ void sineLayerRGB(int32_t source, int32_t dest, float r, float g, float b) {
   ChannelTables table;
   FillChannelTables({r, g, b}, table, [](float frequency, uint8_t* t) {
     const float f = static_cast<float>(static_cast<double>(frequency) * kTexPi);
-    for (int i = 0; i < 256; ++i)
-      t[i] = static_cast<uint8_t>(TexTrunc((std::sin(i * static_cast<double>(f)) + 1.0) * 127.5));
+    for (int i = 0; i < 256; ++i) {
+      const double v = (std::sin(i * static_cast<double>(f)) + 1.0) * 127.5;  // 0 to 255, or NaN
+      t[i] = static_cast<uint8_t>(v >= 0.0 ? static_cast<int32_t>(v) : 0);
+    }
   });
   MapChannels(source, dest, table);
 }
