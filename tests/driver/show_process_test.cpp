@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "headless_run.h"
 #include "hwl.h"
 #include "image_io.h"
 
-extern char** environ;
 
 namespace {
 
@@ -76,49 +76,10 @@ void WriteShowData(const fs::path& folder, Data data) {
   }
 }
 
-struct Result {
-  int status;  // exit status, or 128 + signal
-  std::string err;
-  double seconds;
-};
+using Result = HeadlessRun;
 
-// No display and no inherited SDL choice: the program picks headless itself.
 Result RunKestrel(const fs::path& folder, const std::vector<std::string>& args) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string var = *e;
-    bool drop = false;
-    for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER="})
-      drop |= var.rfind(name, 0) == 0;
-    if (!drop) env.push_back(var);
-  }
-  std::vector<char*> envp, argv;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string binary = KESTREL_BINARY;
-  argv.push_back(binary.data());
-  std::vector<std::string> copies = args;
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  fs::path errPath = folder / "stderr.txt";
-  auto begin = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    FILE* err = std::freopen(errPath.c_str(), "w", stderr);
-    if (!err) _exit(126);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  Result result;
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  std::ifstream in(errPath);
-  result.err.assign(std::istreambuf_iterator<char>(in), {});
-  return result;
+  return RunHeadless(KESTREL_BINARY, folder, args);
 }
 
 std::string ReadFile(const fs::path& path) {

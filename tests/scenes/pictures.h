@@ -11,8 +11,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -24,9 +22,8 @@
 #include <vector>
 
 #ifdef KESTREL_BINARY
+#include "headless_run.h"
 #include "image_io.h"
-
-extern char** environ;
 
 namespace pictures {
 
@@ -40,34 +37,8 @@ constexpr double kFarShareLimit = 0.005;
 
 // Runs kestrel in `folder` with no display, so it renders headless.
 inline std::string RunShow(const fs::path& folder, const std::vector<std::string>& args) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string var = *e;
-    bool drop = false;
-    for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER="})
-      drop |= var.rfind(name, 0) == 0;
-    if (!drop) env.push_back(var);
-  }
-  std::vector<char*> envp, argv;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string binary = KESTREL_BINARY;
-  std::vector<std::string> copies = args;
-  argv.push_back(binary.data());
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const fs::path errPath = folder / "stderr.txt";
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0 || !std::freopen(errPath.c_str(), "w", stderr)) _exit(126);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
-  std::ifstream in(errPath);
-  return "kestrel failed: " + std::string(std::istreambuf_iterator<char>(in), {});
+  const HeadlessRun run = RunHeadless(KESTREL_BINARY, folder, args);
+  return run.status == 0 ? "" : "kestrel failed: " + run.err;
 }
 
 inline void CompareWithGolden(const fs::path& rendered, const std::string& name) {

@@ -1,0 +1,59 @@
+// headless_run.h - runs a program of ours as a real process with no display,
+// so it picks its headless drivers itself, as it would on a CI machine.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+struct HeadlessRun {
+  int status;  // exit status, or 128 + signal
+  std::string err;
+  double seconds;
+};
+
+// Runs `binary` with `args` in `folder`; its stderr is kept in folder/stderr.txt.
+inline HeadlessRun RunHeadless(const std::string& binary, const std::filesystem::path& folder,
+                               const std::vector<std::string>& args) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string var = *e;
+    bool drop = false;
+    for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER="})
+      drop |= var.rfind(name, 0) == 0;
+    if (!drop) env.push_back(var);
+  }
+  std::vector<char*> envp, argv;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = binary;
+  std::vector<std::string> copies = args;
+  argv.push_back(program.data());
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  const std::filesystem::path errPath = folder / "stderr.txt";
+  const auto begin = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0 || !std::freopen(errPath.c_str(), "w", stderr)) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  HeadlessRun run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  std::ifstream in(errPath);
+  run.err.assign(std::istreambuf_iterator<char>(in), {});
+  return run;
+}
