@@ -46,6 +46,25 @@ void Extreme3x3(int32_t source, int32_t dest, Pick pick) {
   });
 }
 
+// noiseDistort's rows, drawing from TexRandom's state `seed`, which is left
+// as the last draw leaves it.
+inline void NoiseRows(Row src, Bytes out, uint32_t w, uint32_t h, uint32_t shift, const uint32_t* __restrict powers,
+                      uint32_t* __restrict draws, uint32_t& seed) {
+  const uint32_t xMask = w - 1, yMask = h - 1;
+  uint32_t state = seed;
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t k = 0; k < 2 * w; ++k) draws[k] = ((state * powers[k]) >> 16) - 32767u;
+    state *= powers[2 * w - 1];
+    Bytes o = out + static_cast<size_t>(y) * w * 3;
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint32_t sx = (x + (draws[2 * x] >> shift)) & xMask;
+      const uint32_t sy = (y + (draws[2 * x + 1] >> shift)) & yMask;
+      std::memcpy(o + 3 * x, src + (static_cast<size_t>(sy) * w + sx) * 3, 3);
+    }
+  }
+  seed = state;
+}
+
 }  // namespace
 
 void sineDistort(int32_t source, int32_t dest, float rowFrequency, float xAmplitude,
@@ -153,40 +172,40 @@ void mapDistort(int32_t source, int32_t map, int32_t dest, float xFactor, float 
 
 void tileLayer(int32_t source, int32_t dest) {
   RunBuildInScratch(source == kTexScratchLayer, dest, [&](uint8_t* out) {
+    // (2x) AND xMask is 2 (x - width / 2) on the right half, and so for
+    // rows: the top-left quarter is worked out and repeated.
     const uint8_t* src = texGen.layers[source];
-    const size_t row = RowBytes();
-    for (int y = 0; y < texGen.height; ++y) {
-      const uint8_t* top = src + static_cast<size_t>((2 * y) & texGen.yMask) * row;
-      const uint8_t* bottom = top + row;
-      uint8_t* o = out + static_cast<size_t>(y) * row;
-      for (int x = 0; x < texGen.width; ++x) {
-        const size_t p = static_cast<size_t>((2 * x) & texGen.xMask) * 3;
-        for (int c = 0; c < 3; ++c)
-          o[3 * x + c] = static_cast<uint8_t>(
-              (top[p + c] + top[p + 3 + c] + bottom[p + c] + bottom[p + 3 + c]) >> 2);
+    const size_t row = RowBytes(), half = row / 2;
+    const int halfHeight = texGen.height / 2;
+    RunKernel([&] {
+      for (int y = 0; y < halfHeight; ++y) {
+        Row top = src + 2 * y * row, bottom = top + row;
+        Bytes o = out + y * row;
+        for (size_t x = 0; x < half; x += 3)
+          for (size_t c = 0; c < 3; ++c)
+            o[x + c] = static_cast<uint8_t>((top[2 * x + c] + top[2 * x + 3 + c] + bottom[2 * x + c] + bottom[2 * x + 3 + c]) >> 2);
+        std::memcpy(o + half, o, half);
       }
-    }
+    });
+    std::memcpy(out + halfHeight * row, out, halfHeight * row);
   });
 }
 
 void noiseDistort(int32_t source, int32_t dest, int32_t seed, int32_t amount) {
-  texGen.texSeed = static_cast<uint32_t>(seed);
   const uint32_t shift = (16u - static_cast<uint32_t>(amount)) & 31u;
   RunBuildInScratch(source == kTexScratchLayer, dest, [&](uint8_t* out) {
-    const uint32_t xMask = static_cast<uint32_t>(texGen.xMask);
-    const uint32_t yMask = static_cast<uint32_t>(texGen.yMask);
-    const uint8_t* src = texGen.layers[source];
-    for (uint32_t y = 0; y < static_cast<uint32_t>(texGen.height); ++y) {
-      for (uint32_t x = 0; x < static_cast<uint32_t>(texGen.width); ++x) {
-        const uint32_t ox = (TexRandom() - 32767u) >> shift;
-        const uint32_t oy = (TexRandom() - 32767u) >> shift;
-        const uint8_t* s = src + (static_cast<size_t>((y + oy) & yMask) * texGen.width + ((x + ox) & xMask)) * 3;
-        uint8_t* o = out + (static_cast<size_t>(y) * texGen.width + x) * 3;
-        o[0] = s[0];
-        o[1] = s[1];
-        o[2] = s[2];
-      }
-    }
+    // TexRandom's state after k more draws is the state times 22695477^k,
+    // so a row's 2 w draws come from its starting state and a table of
+    // powers, with no chain of multiplications through them.
+    const uint32_t w = static_cast<uint32_t>(texGen.width);
+    std::vector<uint32_t> powers(2 * w), draws(2 * w);
+    uint32_t power = 1;
+    for (uint32_t& p : powers) p = power *= 22695477u;
+    texGen.texSeed = static_cast<uint32_t>(seed);
+    RunKernel([&] {
+      NoiseRows(texGen.layers[source], out, w, static_cast<uint32_t>(texGen.height), shift, powers.data(),
+                draws.data(), texGen.texSeed);
+    });
   });
 }
 

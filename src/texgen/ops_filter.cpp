@@ -46,6 +46,82 @@ uint8_t Median3(uint8_t a, uint8_t b, uint8_t c) {
   return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
 
+// motionBlur's rows for a tent of at most 16 taps a side: the weighted sum
+// of each byte's row neighbours (extended by r wrapped pixels at each end)
+// is at most 255 x 16^2, so 16-bit lanes hold it, and for a sum n below 2^16
+// and a divisor d up to 256 the single (n + 0.5) x (1 / d) is within 2^-15
+// of n / d + 0.5 / d, which truncates to n div d.
+inline void MotionBlurShort(const uint8_t* __restrict src, uint8_t* __restrict out, int r) {
+  const int w = texGen.width;
+  const size_t row = RowBytes();
+  std::vector<uint8_t> extended((static_cast<size_t>(w) + 2 * r) * 3);
+  std::vector<uint16_t> sums(row);
+  uint8_t* __restrict ext = extended.data();
+  uint16_t* __restrict acc = sums.data();
+  const float reciprocal = 1.0f / static_cast<float>((r + 1) * (r + 1));
+  for (int y = 0; y < texGen.height; ++y) {
+    const uint8_t* s = src + y * row;
+    if (r <= w) {
+      std::memcpy(ext, s + 3 * (w - r), 3 * r);
+      std::memcpy(ext + 3 * r, s, row);
+      std::memcpy(ext + 3 * r + row, s, 3 * r);
+    } else {
+      for (int j = 0; j < w + 2 * r; ++j) std::memcpy(ext + 3 * j, s + 3 * ((j - r) & texGen.xMask), 3);
+    }
+    const uint8_t* centre = ext + 3 * r;
+    for (size_t i = 0; i < row; ++i) acc[i] = static_cast<uint16_t>((r + 1) * centre[i]);
+    for (int k = 1; k <= r; ++k) {
+      const uint8_t *left = centre - 3 * k, *right = centre + 3 * k;
+      const uint16_t weight = static_cast<uint16_t>(r + 1 - k);
+      for (size_t i = 0; i < row; ++i) acc[i] = static_cast<uint16_t>(acc[i] + weight * (left[i] + right[i]));
+    }
+    uint8_t* o = out + y * row;
+    for (size_t i = 0; i < row; ++i) o[i] = static_cast<uint8_t>(static_cast<int>((acc[i] + 0.5f) * reciprocal));
+  }
+}
+
+// motionBlur's rows. A tent of half-width r is a box of r + 1 taps run
+// twice, so along a wrapped row of width w, with r + 1 = q w + m:
+//   sum(x) = q R (r + 1 + m) + Q(x - r),
+// R the row sum, P(p) the sum of m bytes from p, Q(p) the sum of m P's from
+// p. Sliding P and Q costs O(w) per row for any radius. `divide` maps a sum
+// (of type Sum, wide enough for every sum) to its byte.
+template <class Sum, class Divide>
+void MotionBlurRows(const uint8_t* src, uint8_t* out, uint64_t r, Divide divide) {
+  const uint64_t w = static_cast<uint64_t>(texGen.width);
+  const uint64_t mask = static_cast<uint64_t>(texGen.xMask);
+  const uint64_t taps = r + 1, q = taps / w, m = taps % w;
+  const uint64_t start = (0 - r) & mask;
+  for (int y = 0; y < texGen.height; ++y) {
+    const uint8_t* s = src + static_cast<size_t>(y) * RowBytes();
+    uint8_t* o = out + static_cast<size_t>(y) * RowBytes();
+    auto at = [&](uint64_t p) { return s + 3 * (p & mask); };
+    // Per channel; unsigned wrap-around in the sliding updates cancels out.
+    uint64_t rowSum[3] = {}, pa[3] = {}, pb[3], sumQ[3] = {};
+    for (uint64_t p = 0; p < w; ++p)
+      for (int c = 0; c < 3; ++c) rowSum[c] += at(p)[c];
+    for (uint64_t k = 0; k < m; ++k)
+      for (int c = 0; c < 3; ++c) pa[c] += at(start + k)[c];
+    std::copy(pa, pa + 3, pb);
+    for (uint64_t k = 0; k < m; ++k)
+      for (int c = 0; c < 3; ++c) {
+        sumQ[c] += pb[c];
+        pb[c] += at(start + k + m)[c] - at(start + k)[c];
+      }
+    Sum base[3];
+    for (int c = 0; c < 3; ++c) base[c] = static_cast<Sum>(q * rowSum[c]) * (taps + m);
+    for (uint64_t x = 0, p = start; x < w; ++x, ++p) {
+      const uint8_t *leave = at(p), *enter = at(p + m), *ahead = at(p + 2 * m);
+      for (int c = 0; c < 3; ++c) {
+        o[3 * x + c] = divide(base[c] + sumQ[c]);
+        sumQ[c] += pb[c] - pa[c];
+        pa[c] += static_cast<uint64_t>(enter[c]) - leave[c];
+        pb[c] += static_cast<uint64_t>(ahead[c]) - enter[c];
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void invertLayer(int32_t source, int32_t dest) {
@@ -215,53 +291,29 @@ void motionBlur(int32_t source, int32_t dest, int32_t radius) {
   // The loader refuses negative radii; a direct caller gets a plain copy.
   const uint64_t r = static_cast<uint64_t>(std::max(radius, 0));
   RunCopyFirst(source, dest, [r](uint8_t* out) {
-    // A tent of half-width r is a box of r + 1 taps run twice, so along a
-    // wrapped row of width w, with r + 1 = q w + m:
-    //   sum(x) = q R (r + 1 + m) + Q(x - r),
-    // R the row sum, P(p) the sum of m bytes from p, Q(p) the sum of m P's
-    // from p. Sliding P and Q costs O(w) per row for any radius.
-    const uint64_t w = static_cast<uint64_t>(texGen.width);
-    const uint64_t mask = static_cast<uint64_t>(texGen.xMask);
-    const uint64_t taps = r + 1, q = taps / w, m = taps % w;
-    const uint64_t start = (0 - r) & mask;
-    // Up to 2^22 taps the sum and the divisor are exact doubles and the
-    // quotient cannot round up to the next integer (the divisor is below 2^45,
-    // the quotient below 256); beyond, 128-bit integers.
-    const bool viaDouble = taps <= (uint64_t{1} << 22);
-    const double divisor = static_cast<double>(taps * taps);
-    const unsigned __int128 wideDivisor = static_cast<unsigned __int128>(taps) * taps;
-    auto divide = [&](unsigned __int128 sum) {
-      return static_cast<uint8_t>(viaDouble ? static_cast<double>(static_cast<uint64_t>(sum)) / divisor
-                                            : static_cast<double>(sum / wideDivisor));
-    };
     const uint8_t* src = texGen.layers[kTexScratchLayer];
-    for (int y = 0; y < texGen.height; ++y) {
-      const uint8_t* s = src + static_cast<size_t>(y) * RowBytes();
-      uint8_t* o = out + static_cast<size_t>(y) * RowBytes();
-      auto at = [&](uint64_t p) { return s + 3 * (p & mask); };
-      // Per channel; unsigned wrap-around in the sliding updates cancels out.
-      uint64_t rowSum[3] = {}, pa[3] = {}, pb[3], sumQ[3] = {};
-      for (uint64_t p = 0; p < w; ++p)
-        for (int c = 0; c < 3; ++c) rowSum[c] += at(p)[c];
-      for (uint64_t k = 0; k < m; ++k)
-        for (int c = 0; c < 3; ++c) pa[c] += at(start + k)[c];
-      std::copy(pa, pa + 3, pb);
-      for (uint64_t k = 0; k < m; ++k)
-        for (int c = 0; c < 3; ++c) {
-          sumQ[c] += pb[c];
-          pb[c] += at(start + k + m)[c] - at(start + k)[c];
-        }
-      unsigned __int128 base[3];
-      for (int c = 0; c < 3; ++c) base[c] = static_cast<unsigned __int128>(q * rowSum[c]) * (taps + m);
-      for (uint64_t x = 0, p = start; x < w; ++x, ++p) {
-        const uint8_t *leave = at(p), *enter = at(p + m), *ahead = at(p + 2 * m);
-        for (int c = 0; c < 3; ++c) {
-          o[3 * x + c] = divide(base[c] + sumQ[c]);
-          sumQ[c] += pb[c] - pa[c];
-          pa[c] += static_cast<uint64_t>(enter[c]) - leave[c];
-          pb[c] += static_cast<uint64_t>(ahead[c]) - enter[c];
-        }
-      }
+    const uint64_t taps = r + 1;
+    if (taps <= 16) {
+      RunKernel([&] { MotionBlurShort(src, out, static_cast<int>(r)); });
+      return;
+    }
+    // Up to 2^22 taps every sum is below 2^52: 64-bit sums, and the quotient
+    // from the reciprocal as a double, put right by a comparison each way
+    // (it is off by at most one). Beyond, 128-bit sums and division.
+    if (taps <= (uint64_t{1} << 22)) {
+      const uint64_t divisor = taps * taps;
+      const double reciprocal = 1.0 / static_cast<double>(divisor);
+      MotionBlurRows<uint64_t>(src, out, r, [divisor, reciprocal](uint64_t sum) {
+        uint64_t quotient = static_cast<uint64_t>(static_cast<double>(sum) * reciprocal);
+        quotient -= quotient * divisor > sum;
+        quotient += (quotient + 1) * divisor <= sum;
+        return static_cast<uint8_t>(quotient);
+      });
+    } else {
+      const unsigned __int128 divisor = static_cast<unsigned __int128>(taps) * taps;
+      MotionBlurRows<unsigned __int128>(src, out, r, [divisor](unsigned __int128 sum) {
+        return static_cast<uint8_t>(sum / divisor);
+      });
     }
   });
 }

@@ -224,7 +224,7 @@ std::vector<unsigned __int128> TentWeights(int64_t radius, int64_t w) {
 
 TEST(FilterOps, MotionBlurMatchesTentAverageForAnyRadius) {
   ForEachKernelWidth([&] {
-    const int32_t radii[] = {0, 1, 2, 6, 7, 8, 9, 13, 3000, (1 << 22) - 1, 1 << 22, (1 << 22) + 2,
+    const int32_t radii[] = {0, 1, 2, 6, 7, 8, 9, 13, 15, 16, 3000, (1 << 22) - 1, 1 << 22, (1 << 22) + 2,
                              123456789, INT_MAX};
     Layers layers(8, 4);
     FillNoise(0, 5);
@@ -243,6 +243,16 @@ TEST(FilterOps, MotionBlurMatchesTentAverageForAnyRadius) {
           }
     }
   });
+}
+
+// motionBlur's short tents divide through a single reciprocal.
+TEST(FilterOps, SingleReciprocalDividesEverySixteenBitSum) {
+  for (int taps = 1; taps <= 16; ++taps) {
+    const int divisor = taps * taps;
+    const float reciprocal = 1.0f / static_cast<float>(divisor);
+    for (int n = 0; n < 65536; ++n)
+      ASSERT_EQ(static_cast<int>((static_cast<float>(n) + 0.5f) * reciprocal), n / divisor) << n << " / " << divisor;
+  }
 }
 
 TEST(FilterOps, MotionBlurRadiusOneIsOneTwoOne) {
