@@ -122,6 +122,46 @@ void MotionBlurRows(const uint8_t* src, uint8_t* out, uint64_t r, Divide divide)
   }
 }
 
+// makeTilable's rows: per row the weights of each byte (a, t; a 0 marks the
+// disc, which is not written: a is at least 0.25 elsewhere), the sums of the
+// three mirrored bytes, then the blend. Sizes up to 4096 keep the squares
+// below 2^24 and every blend below 2^30 in magnitude (a border beyond the
+// middle makes k negative, and t at worst about -0.75 cx^2 / 3), so 32-bit
+// integers hold them.
+inline void TilableRows(const uint8_t* __restrict s, uint8_t* __restrict out, float r2, float k,
+                        float* __restrict a, float* __restrict t, uint16_t* __restrict pairs,
+                        uint16_t* __restrict mirrors) {
+  const int w = texGen.width, h = texGen.height;
+  const int cx = w / 2, cy = h / 2;
+  const size_t row = RowBytes();
+  for (int y = 0; y < h; ++y) {
+    const int32_t dy2 = (y - cy) * (y - cy);
+    for (int x = 0; x < w; ++x) {
+      const int32_t squares = (x - cx) * (x - cx) + dy2;
+      const float d = static_cast<float>(static_cast<double>(squares) - r2);
+      const float ramp = static_cast<float>(static_cast<double>(d) * k);
+      // Both sides worked out, then chosen: selects the compiler vectorises.
+      const float slope = static_cast<float>(1.0 - ramp), third = static_cast<float>(ramp * 0.333333);
+      const bool flat = ramp > 0.75f;
+      const float pixelA = d <= 0 ? 0.0f : flat ? 0.25f : slope, pixelT = flat ? 0.25f : third;
+      for (int c = 0; c < 3; ++c) {
+        a[3 * x + c] = pixelA;
+        t[3 * x + c] = pixelT;
+      }
+    }
+    const uint8_t* here = s + y * row;
+    const uint8_t* across = s + (h - 1 - y) * row;
+    for (size_t i = 0; i < row; ++i) pairs[i] = static_cast<uint16_t>(here[i] + across[i]);
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) mirrors[3 * x + c] = static_cast<uint16_t>(pairs[3 * (w - 1 - x) + c] + across[3 * x + c]);
+    uint8_t* o = out + y * row;
+    for (size_t i = 0; i < row; ++i) {
+      const double v = static_cast<double>(here[i]) * a[i] + static_cast<double>(mirrors[i]) * t[i];
+      o[i] = a[i] == 0.0f ? o[i] : static_cast<uint8_t>(static_cast<int32_t>(v));
+    }
+  }
+}
+
 }  // namespace
 
 void invertLayer(int32_t source, int32_t dest) {
@@ -320,39 +360,15 @@ void motionBlur(int32_t source, int32_t dest, int32_t radius) {
 
 void makeTilable(int32_t source, int32_t dest, int32_t border) {
   RunCopyFirst(source, dest, [border](uint8_t* out) {
-    const int w = texGen.width, h = texGen.height;
-    const int cx = w / 2, cy = h / 2;
+    const int cx = texGen.width / 2, cy = texGen.height / 2;
     const int32_t r = static_cast<int32_t>(static_cast<uint32_t>(cx) - static_cast<uint32_t>(border));
     const float r2 = static_cast<float>(static_cast<double>(r) * r);
     float k = static_cast<float>(static_cast<double>(cx) * cy - r2);
     k = k != 0 ? static_cast<float>(0.75 / k) : 75000.0f;
-    const uint8_t* s = texGen.layers[kTexScratchLayer];
-    auto at = [&](int x, int y) { return s + (static_cast<size_t>(y) * w + x) * 3; };
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const int64_t squares = int64_t{x - cx} * (x - cx) + int64_t{y - cy} * (y - cy);
-        const float d = static_cast<float>(static_cast<double>(squares) - r2);
-        if (d <= 0) continue;
-        float t = static_cast<float>(static_cast<double>(d) * k);
-        float a;
-        if (t > 0.75f) {
-          a = 0.25f;
-          t = 0.25f;
-        } else {
-          a = static_cast<float>(1.0 - t);
-          t = static_cast<float>(t * 0.333333);
-        }
-        const uint8_t* p = at(x, y);
-        const uint8_t* px = at(w - 1 - x, y);
-        const uint8_t* pxy = at(w - 1 - x, h - 1 - y);
-        const uint8_t* py = at(x, h - 1 - y);
-        uint8_t* o = out + (static_cast<size_t>(y) * w + x) * 3;
-        for (int c = 0; c < 3; ++c) {
-          const int mirrors = px[c] + pxy[c] + py[c];
-          const double v = static_cast<double>(p[c]) * a + static_cast<double>(mirrors) * t;
-          o[c] = static_cast<uint8_t>(TexTrunc(v));
-        }
-      }
-    }
+    std::vector<float> a(RowBytes()), t(RowBytes());
+    std::vector<uint16_t> pairs(RowBytes()), mirrors(RowBytes());
+    RunKernel([&] {
+      TilableRows(texGen.layers[kTexScratchLayer], out, r2, k, a.data(), t.data(), pairs.data(), mirrors.data());
+    });
   });
 }
