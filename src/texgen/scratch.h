@@ -33,9 +33,14 @@ inline const bool kTexHasWide = [] {
          __builtin_cpu_supports("avx512vl");
 }();
 
+#if defined(__clang__)
+#define TEX_WIDE_BUILD gnu::target("avx512f,avx512bw,avx512vl"), clang::min_vector_width(512)
+#else
+#define TEX_WIDE_BUILD gnu::target("avx512f,avx512bw,avx512vl,prefer-vector-width=512")
+#endif
+
 template <class Body>
-[[gnu::target("avx512f,avx512bw,avx512vl,prefer-vector-width=512"), gnu::flatten]] void RunWideBody(
-    const Body& body) {
+[[TEX_WIDE_BUILD, gnu::flatten]] void RunWideBody(const Body& body) {
   body();
 }
 #else
