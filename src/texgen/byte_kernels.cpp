@@ -274,6 +274,8 @@ bool UseWideByteKernels(bool wide) {
   return useWide;
 }
 
+bool WideByteKernelsInUse() { return useWide; }
+
 void MapChannelBytes(const uint8_t* in, uint8_t* out, size_t n, const uint8_t tables[3][256]) {
   if (useWide) MapChannelsWide(in, out, n, tables);
   else MapChannelsPlain(in, out, n, tables);

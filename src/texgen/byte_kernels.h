@@ -42,3 +42,4 @@ void MulScaledBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, 
 // Tests run both builds: false forces the plain one, true takes the wide one
 // where the processor has it. Returns whether the wide build is now in use.
 bool UseWideByteKernels(bool wide);
+bool WideByteKernelsInUse();

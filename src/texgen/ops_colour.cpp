@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "byte_kernels.h"
+#include "hsv.h"
 #include "ops.h"
 #include "texgen.h"
 
@@ -108,13 +109,36 @@ Rgb HsvToRgb(float h, float s, float v) {
   return {TruncChannel(r), TruncChannel(g), TruncChannel(b)};
 }
 
-// Converts each pixel to HSV, lets `change` alter it, limits s and v and
-// converts back. The result is a function of the colour alone, and generated
-// pictures repeat colours a lot (a grey one has at most 256), so results are
-// kept in a small direct-mapped cache keyed by the colour.
-template <class Change>
-void MapHsv(int32_t source, int32_t dest, Change change) {
+}  // namespace
+
+Rgb ChangeHsv(Rgb in, const HsvChange& change) {
+  Hsv c = RgbToHsv(in.r, in.g, in.b);
+  if (change.scale) {
+    c.h = static_cast<float>(static_cast<double>(c.h) * change.h);
+    c.s = static_cast<float>(static_cast<double>(c.s) * change.s);
+    c.v = static_cast<float>(static_cast<double>(c.v) * change.v);
+  } else {
+    c.h = static_cast<float>(static_cast<double>(c.h) + change.h);
+    c.s = static_cast<float>(static_cast<double>(c.s) + change.s);
+    c.v = static_cast<float>(static_cast<double>(c.v) + change.v);
+  }
+  if (c.s > 1.0f) c.s = 1.0f;
+  else if (c.s < 0.0f) c.s = 0.0f;
+  if (c.v > 255.0f) c.v = 255.0f;
+  else if (c.v < 0.0f) c.v = 0.0f;
+  return HsvToRgb(c.h, c.s, c.v);
+}
+
+namespace {
+
+// ChangeHsv over a layer. The result is a function of the colour alone, and
+// generated pictures repeat colours a lot (a grey one has at most 256), so
+// results are kept in a small direct-mapped cache keyed by the colour. Where
+// the first kProbe pixels show many colours, the wide build, when in use,
+// does the rest.
+void MapHsv(int32_t source, int32_t dest, const HsvChange& change) {
   constexpr int kCacheBits = 12;
+  constexpr size_t kProbe = 1024;
   struct Entry {
     uint32_t colour;  // 0x00RRGGBB + 1; 0 is empty
     Rgb result;
@@ -123,17 +147,14 @@ void MapHsv(int32_t source, int32_t dest, Change change) {
   const uint8_t* s = texGen.layers[source];
   uint8_t* d = texGen.layers[dest];
   const size_t n = TexLayerBytes();
+  size_t misses = 0;
   for (size_t i = 0; i < n; i += 3) {
+    if (i == 3 * kProbe && misses > kProbe / 4 && ChangeHsvWide(s + i, d + i, (n - i) / 3, change)) return;
     const uint32_t colour = (uint32_t{s[i]} << 16 | uint32_t{s[i + 1]} << 8 | s[i + 2]) + 1;
     Entry& entry = cache[(colour * 2654435761u) >> (32 - kCacheBits)];
     if (entry.colour != colour) {
-      Hsv c = RgbToHsv(s[i], s[i + 1], s[i + 2]);
-      change(c);
-      if (c.s > 1.0f) c.s = 1.0f;
-      else if (c.s < 0.0f) c.s = 0.0f;
-      if (c.v > 255.0f) c.v = 255.0f;
-      else if (c.v < 0.0f) c.v = 0.0f;
-      entry = {colour, HsvToRgb(c.h, c.s, c.v)};
+      entry = {colour, ChangeHsv({s[i], s[i + 1], s[i + 2]}, change)};
+      ++misses;
     }
     d[i] = entry.result.r;
     d[i + 1] = entry.result.g;
@@ -174,11 +195,7 @@ void scaleLayerRGB(int32_t source, int32_t dest, float r, float g, float b) {
 }
 
 void scaleLayerHSV(int32_t source, int32_t dest, float h, float s, float v) {
-  MapHsv(source, dest, [=](Hsv& c) {
-    c.h = static_cast<float>(static_cast<double>(c.h) * h);
-    c.s = static_cast<float>(static_cast<double>(c.s) * s);
-    c.v = static_cast<float>(static_cast<double>(c.v) * v);
-  });
+  MapHsv(source, dest, {true, h, s, v});
 }
 
 void adjustLayerRGB(int32_t source, int32_t dest, int32_t r, int32_t g, int32_t b) {
@@ -194,11 +211,7 @@ void adjustLayerRGB(int32_t source, int32_t dest, int32_t r, int32_t g, int32_t 
 }
 
 void adjustLayerHSV(int32_t source, int32_t dest, float h, float s, float v) {
-  MapHsv(source, dest, [=](Hsv& c) {
-    c.h = static_cast<float>(static_cast<double>(c.h) + h);
-    c.s = static_cast<float>(static_cast<double>(c.s) + s);
-    c.v = static_cast<float>(static_cast<double>(c.v) + v);
-  });
+  MapHsv(source, dest, {false, h, s, v});
 }
 
 void sineLayerRGB(int32_t source, int32_t dest, float r, float g, float b) {

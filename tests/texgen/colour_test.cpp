@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "both_builds.h"
+#include "hsv.h"
 #include "ops.h"
 #include "texgen.h"
 
@@ -191,7 +192,8 @@ TEST_F(ColourTest, SourceMayBeTheDestinationAndNoOtherLayerChanges) {
 void ScaleRgbByPixel(int source, int dest, const float value[3]) {
   for (size_t i = 0; i < TexLayerBytes(); ++i) {
     const uint8_t byte = texGen.layers[source][i];
-    texGen.layers[dest][i] = ClampByte(static_cast<double>(static_cast<float>(byte * static_cast<double>(value[i % 3]))));
+    const float v = static_cast<float>(byte * static_cast<double>(value[i % 3]));
+    texGen.layers[dest][i] = ClampByte(static_cast<double>(v));
   }
 }
 
@@ -242,7 +244,8 @@ struct ChannelOp {
 const ChannelOp kChannelOps[] = {
     {"scaleLayerRGB", [](int32_t s, int32_t d, const float v[3]) { scaleLayerRGB(s, d, v[0], v[1], v[2]); },
      ScaleRgbByPixel,
-     {{1.2f, 0.9f, 0.7f}, {2.7f, 2.7f, 2.7f}, {0.0f, -0.0f, -1.0f}, {1e30f, 1e-30f, 255.5f}, {0.5f, 0.5f, kInf}}},
+     {{1.2f, 0.9f, 0.7f}, {2.7f, 2.7f, 2.7f}, {0.0f, -0.0f, -1.0f}, {1e30f, 1e-30f, 255.5f},
+      {0.5f, 0.5f, kInf}}},
     {"adjustLayerRGB", [](int32_t s, int32_t d, const float v[3]) {
        adjustLayerRGB(s, d, SlotInt(v[0]), SlotInt(v[1]), SlotInt(v[2]));
      },
@@ -295,6 +298,151 @@ TEST(ColourReference, ChannelMapsAtEverySizeAndLayerChoice) {
           });
         }
     FreeLayers();
+  }
+}
+
+// RgbToHsv and HsvToRgb as written, stepping hues by 360 one at a time, for
+// finite changes that keep hues small.
+struct HsvByText {
+  float h, s, v;
+};
+
+HsvByText RgbToHsvByText(int r, int g, int b) {
+  const int max = std::max({r, g, b}), min = std::min({r, g, b});
+  HsvByText out{0, 0, static_cast<float>(max)};
+  out.s = max != 0 ? static_cast<float>(static_cast<double>(max - min) / max) : 0.0f;
+  if (out.s == 0) {
+    out.h = -1;
+    return out;
+  }
+  const float delta = static_cast<float>(max - min);
+  const float rc = static_cast<float>(max - r), gc = static_cast<float>(max - g),
+              bc = static_cast<float>(max - b);
+  float h;
+  if (r == max) h = static_cast<float>((static_cast<double>(bc) - gc) / delta);
+  else if (g == max) h = static_cast<float>(2 + (static_cast<double>(rc) - bc) / delta);
+  else h = static_cast<float>(4 + (static_cast<double>(gc) - rc) / delta);
+  h = static_cast<float>(h * 60.0);
+  while (h < 0) h = static_cast<float>(h + 360.0);
+  while (h >= 360) h = static_cast<float>(h - 360.0);
+  out.h = h;
+  return out;
+}
+
+Pixel HsvToRgbByText(float h, float s, float v) {
+  while (h < 0) h = static_cast<float>(h + 360.0);
+  while (h >= 360) h = static_cast<float>(h - 360.0);
+  float r = v, g = v, b = v;
+  if (s != 0) {
+    h = static_cast<float>(h * 0.016666667);
+    const int i = TexTrunc(h);
+    const float f = static_cast<float>(h - i);
+    const float p = static_cast<float>((1 - static_cast<double>(s)) * v);
+    const float q = static_cast<float>((1 - static_cast<double>(s) * f) * v);
+    const float t = static_cast<float>((1 - (1 - static_cast<double>(f)) * s) * v);
+    const float sectors[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
+    r = sectors[i][0], g = sectors[i][1], b = sectors[i][2];
+  }
+  auto byte = [](float c) { return static_cast<uint8_t>(TexTrunc(c)); };
+  return {byte(r), byte(g), byte(b)};
+}
+
+void ChangeHsvByText(int source, int dest, const HsvChange& change) {
+  for (size_t i = 0; i < TexLayerBytes(); i += 3) {
+    const uint8_t* in = texGen.layers[source] + i;
+    HsvByText c = RgbToHsvByText(in[0], in[1], in[2]);
+    if (change.scale) {
+      c.h = static_cast<float>(static_cast<double>(c.h) * change.h);
+      c.s = static_cast<float>(static_cast<double>(c.s) * change.s);
+      c.v = static_cast<float>(static_cast<double>(c.v) * change.v);
+    } else {
+      c.h = static_cast<float>(static_cast<double>(c.h) + change.h);
+      c.s = static_cast<float>(static_cast<double>(c.s) + change.s);
+      c.v = static_cast<float>(static_cast<double>(c.v) + change.v);
+    }
+    c.s = c.s > 1 ? 1 : c.s < 0 ? 0 : c.s;
+    c.v = c.v > 255 ? 255 : c.v < 0 ? 0 : c.v;
+    const Pixel p = HsvToRgbByText(c.h, c.s, c.v);
+    uint8_t* out = texGen.layers[dest] + i;
+    out[0] = p.r, out[1] = p.g, out[2] = p.b;
+  }
+}
+
+const HsvChange kHsvChanges[] = {
+    {true, 1.1f, 0.5f, 1},       {true, 3.7f, 1.2f, 0.8f},  {true, -2.5f, 2, 1.5f},    {true, 0, 1, 1},
+    {true, 1, 0, 1},             {true, 100, 1, 1},         {true, 1e-3f, -1, 300},    {false, 40, 0.2f, -10},
+    {false, -400, -0.5f, 300},   {false, 720.5f, 1.5f, -300}, {false, 0, 0.5f, 0},    {false, -1e-6f, 0, 0},
+    {false, 5000.25f, 0.1f, 0.1f},
+};
+
+TEST(ColourReference, HsvAtEverySizeAndLayerChoice) {
+  struct Case {
+    int width, height;
+    bool grey;
+  };
+  // 64 x 32 has more colours in its first 1024 pixels than the cache keeps
+  // to itself, so the rest goes through the wide build where it is in use.
+  const Case cases[] = {{2, 2, false},  {8, 2, false},   {2, 16, false},
+                        {16, 16, true}, {64, 32, false}, {64, 32, true}};
+  struct Layers {
+    int source, dest;
+  };
+  const Layers choices[] = {{0, 1}, {2, 2}, {5, 5}, {5, 0}};
+  std::mt19937 random(5);
+  for (const Case& c : cases) {
+    InitLayers(c.width, c.height);
+    std::vector<uint8_t> input(TexLayerBytes());
+    for (size_t i = 0; i < input.size(); i += 3) {
+      for (int k = 0; k < 3; ++k) input[i + k] = static_cast<uint8_t>(random());
+      if (c.grey) input[i + 1] = input[i + 2] = input[i];
+    }
+    for (const HsvChange& change : kHsvChanges)
+      for (const Layers& l : choices) {
+        std::memcpy(texGen.layers[l.source], input.data(), input.size());
+        ChangeHsvByText(l.source, 3, change);
+        const std::vector<uint8_t> want = LayerBytes(3);
+        ForBothBuilds([&] {
+          std::memcpy(texGen.layers[l.source], input.data(), input.size());
+          if (change.scale) scaleLayerHSV(l.source, l.dest, change.h, change.s, change.v);
+          else adjustLayerHSV(l.source, l.dest, change.h, change.s, change.v);
+          EXPECT_EQ(LayerBytes(l.dest), want) << (change.scale ? "scale " : "adjust ") << change.h << ", "
+                                             << change.s << ", " << change.v << " at " << c.width << " x "
+                                             << c.height << ", layer " << l.source << " into " << l.dest;
+        });
+      }
+    FreeLayers();
+  }
+}
+
+// The lanes against the pixel rule, also where the text's stepping would
+// not end: huge, infinite and NaN changes, and runs that end inside a group.
+TEST(ColourReference, HsvLanesMatchThePixelRule) {
+  if (!UseWideByteKernels(true)) GTEST_SKIP() << "no wide build on this processor";
+  const float kInfinity = std::numeric_limits<float>::infinity();
+  std::vector<HsvChange> changes(std::begin(kHsvChanges), std::end(kHsvChanges));
+  const HsvChange extremes[] = {
+      {true, 3e9f, 1, 1},     {true, 1e30f, 0.7f, 1},    {true, -7e12f, 1, 1},
+      {true, kInfinity, 1, 1}, {true, kNaN, 1, 1},        {true, 1, kNaN, 1},
+      {true, 1, 1, kNaN},      {false, 2147483520.0f, 0.3f, 0}, {false, -1e20f, 0, 0},
+      {false, kInfinity, 1, 1}, {false, 0, kInfinity, -kInfinity}, {false, kNaN, 0.5f, 0},
+  };
+  changes.insert(changes.end(), std::begin(extremes), std::end(extremes));
+  // Every grey, then random colours; runs of 1 to 19 pixels from every start.
+  std::mt19937 random(3);
+  std::vector<uint8_t> in(3 * 4096), out(in.size());
+  for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i < 768 ? i / 3 : random());
+  for (const HsvChange& change : changes) {
+    for (size_t start = 0, count = 1; start + count <= 4096; start += count, count = count % 19 + 1) {
+      std::fill(out.begin(), out.end(), 0);
+      ASSERT_TRUE(ChangeHsvWide(in.data() + 3 * start, out.data() + 3 * start, count, change));
+      for (size_t p = start; p < start + count; ++p) {
+        const Rgb want = ChangeHsv({in[3 * p], in[3 * p + 1], in[3 * p + 2]}, change);
+        ASSERT_EQ((Pixel{out[3 * p], out[3 * p + 1], out[3 * p + 2]}), (Pixel{want.r, want.g, want.b}))
+            << "colour " << p << " (" << int{in[3 * p]} << ", " << int{in[3 * p + 1]} << ", "
+            << int{in[3 * p + 2]} << ") with " << (change.scale ? "scale " : "adjust ") << change.h << ", "
+            << change.s << ", " << change.v;
+      }
+    }
   }
 }
 

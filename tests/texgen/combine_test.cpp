@@ -257,7 +257,8 @@ TEST(RandCombine, InfiniteFactorFinishes) {
 // The per-channel rules as written, one byte pair at a time, for checking
 // the whole-layer loops.
 uint8_t AddRule(uint8_t a, uint8_t b, float fa, float fb) {
-  return ClampByte(static_cast<double>(static_cast<float>(a * static_cast<double>(fa) + b * static_cast<double>(fb))));
+  const double v = a * static_cast<double>(fa) + b * static_cast<double>(fb);
+  return ClampByte(static_cast<double>(static_cast<float>(v)));
 }
 uint8_t MulRule(uint8_t a, uint8_t b, float fa, float fb) {
   const float k = static_cast<float>(static_cast<double>(fa) * fb * 0.00392156862745);
@@ -297,8 +298,8 @@ const Combine kCombines[] = {
 // is just below 252 but rounds to 252 in single); long fractions; negatives;
 // a subnormal; tiny and huge values; the largest short one kept in single
 // lanes and two past it whose products leave the single range; infinity.
-const float kFactors[] = {0.0f,   -0.0f,  1.0f,   0.5f,   -2.5f,       0x1.d3fbp1f, 0.6f,      0.7f,       -0.3f,
-                          2.7f,   1e-40f, 1e-30f, 1e30f,  -1e10f, 0x1.ffp119f, 0x1p121f,    -0x1p121f, kInf};
+const float kFactors[] = {0.0f,  -0.0f,  1.0f,   0.5f,  -2.5f,  0x1.d3fbp1f, 0.6f,     0.7f,      -0.3f,
+                          2.7f,  1e-40f, 1e-30f, 1e30f, -1e10f, 0x1.ffp119f, 0x1p121f, -0x1p121f, kInf};
 
 // rule(a[i], b[i]) for every byte.
 std::vector<uint8_t> Expected(const Combine& c, const std::vector<uint8_t>& a,
@@ -348,7 +349,8 @@ TEST(CombineReference, EverySizeAndLayerChoice) {
   struct Layers {
     int a, b, dest;
   };
-  const Layers choices[] = {{0, 1, 2}, {0, 1, 0}, {0, 1, 1}, {3, 3, 3}, {5, 1, 5}, {0, 5, 5}, {5, 5, 5}, {4, 5, 2}};
+  const Layers choices[] = {{0, 1, 2}, {0, 1, 0}, {0, 1, 1}, {3, 3, 3},
+                            {5, 1, 5}, {0, 5, 5}, {5, 5, 5}, {4, 5, 2}};
   const float pairs[][2] = {{0.6f, 0.5f}, {0.75f, -2.5f}, {1e30f, 0.7f}, {-0.3f, 0.0f}, {1.0f, 0.5f}};
   std::mt19937 random(7);
   ForBothBuilds([&] {
@@ -358,12 +360,14 @@ TEST(CombineReference, EverySizeAndLayerChoice) {
         for (const Combine& c : kCombines)
           for (const auto& f : pairs) {
             for (int layer = 0; layer < kTexLayerCount; ++layer)
-              for (size_t i = 0; i < TexLayerBytes(); ++i) texGen.layers[layer][i] = static_cast<uint8_t>(random());
+              for (size_t i = 0; i < TexLayerBytes(); ++i)
+                texGen.layers[layer][i] = static_cast<uint8_t>(random());
             const std::vector<uint8_t> scratch = LayerBytes(5);
             const std::vector<uint8_t> want = Expected(c, LayerBytes(l.a), LayerBytes(l.b), f[0], f[1]);
             c.op(l.a, l.b, l.dest, f[0], f[1]);
-            EXPECT_EQ(FirstDifference(l.dest, want), -1) << c.name << " at " << f[0] << ", " << f[1] << ", "
-                << size.width << " x " << size.height << ", layers " << l.a << ", " << l.b << " into " << l.dest;
+            EXPECT_EQ(FirstDifference(l.dest, want), -1)
+                << c.name << " at " << f[0] << ", " << f[1] << ", " << size.width << " x " << size.height
+                << ", layers " << l.a << ", " << l.b << " into " << l.dest;
             if (l.dest != 5) {
               EXPECT_EQ(LayerBytes(5), scratch) << c.name;
             }
