@@ -3,13 +3,14 @@
 // invertLayer and woodLayer map each byte on its own and touch no other layer.
 // The neighbourhood filters copy their source into layer 5 first and read
 // only that copy (scratch.h), so any layer may be source and destination.
-// The 3 x 3 filters are straight byte loops the compiler vectorises; only the
-// two border columns of each row take the wrapped path.
+// The 3 x 3 filters are straight byte loops the compiler vectorises (in the
+// plain and the wide build, scratch.h); only the two border columns of each
+// row take the wrapped path.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "ops.h"
 #include "scratch.h"
@@ -23,17 +24,6 @@ void Filter3x3(int32_t source, int32_t dest, auto kernel) {
   RunCopyFirst(source, dest, [&](uint8_t* out) {
     Walk3x3(texGen.layers[kTexScratchLayer], out, kernel);
   });
-}
-
-// ApproxIntSqrt capped at 255. From 65536 on the root is at least 256, so the
-// cap is all that is left to know.
-const std::array<uint8_t, 65536>& EmbossRoots() {
-  static const std::array<uint8_t, 65536> roots = [] {
-    std::array<uint8_t, 65536> t{};
-    for (uint32_t n = 0; n < t.size(); ++n) t[n] = static_cast<uint8_t>(std::min(ApproxIntSqrt(n), 255u));
-    return t;
-  }();
-  return roots;
 }
 
 // min(2e, 255) for e = |v|, in 16-bit lanes.
@@ -232,8 +222,7 @@ void sharpenLayer(int32_t source, int32_t dest) {
 }
 
 void embossLayer(int32_t source, int32_t dest) {
-  const uint8_t* roots = EmbossRoots().data();
-  Filter3x3(source, dest, [roots](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
+  Filter3x3(source, dest, [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
     int16_t column[kChunk + 6], below[kChunk + 6];  // u + m + d, d - u
     uint16_t squares[kChunk];
     ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
@@ -248,8 +237,8 @@ void embossLayer(int32_t source, int32_t dest) {
       ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
         // ApproxIntSqrt is the integer root (sqrtf is exact on these
         // integers) except just below a square, where it may be one more:
-        // those few take the table. From 65025 on the capped root is 255,
-        // so sums are cut at 65534, which is not below a square.
+        // those few call it. From 65025 on the capped root is 255, so sums
+        // are cut at 65534, which is not below a square.
         int belowSquare = 0;  // an int: the compiler vectorises no bool reduction here
         for (ptrdiff_t i = at; i < at + k; ++i) {
           const int gx = 128 - column[i] + column[i + 6];
@@ -261,7 +250,8 @@ void embossLayer(int32_t source, int32_t dest) {
           belowSquare |= square + 1 == (root + 1) * (root + 1);
         }
         if (belowSquare)
-          for (ptrdiff_t i = at; i < at + k; ++i) out[i] = roots[squares[i]];
+          for (ptrdiff_t i = at; i < at + k; ++i)
+            if (squares[i] + 1 == (out[i] + 1) * (out[i] + 1)) out[i] = static_cast<uint8_t>(ApproxIntSqrt(squares[i]));
       });
     });
   });
