@@ -152,27 +152,17 @@ inline void TilableRows(const uint8_t* __restrict s, uint8_t* __restrict out, fl
   }
 }
 
-}  // namespace
-
-void invertLayer(int32_t source, int32_t dest) {
-  const uint8_t* in = texGen.layers[source];
-  uint8_t* out = texGen.layers[dest];
-  const size_t n = TexLayerBytes();
+// The pixel-wise filters' loops; `out` may be `in`.
+inline void InvertBytes(const uint8_t* in, uint8_t* out, size_t n) {
   for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(255 - in[i]);
 }
 
-void woodLayer(int32_t source, int32_t dest, int32_t shift) {
-  // Of a byte shifted by 8 or more nothing is left in the low 8 bits, so both
-  // counts stop at 8. Eight bytes at a time: shift the word, then mask off
-  // the bits that crossed into a neighbouring byte.
-  const unsigned left = std::min(static_cast<uint32_t>(shift) & 31u, 8u);
-  const unsigned right = std::min((8u - static_cast<uint32_t>(shift)) & 31u, 8u);
+// Eight bytes at a time: shift the word, then mask off the bits that
+// crossed into a neighbouring byte.
+inline void RotateBytes(const uint8_t* in, uint8_t* out, size_t n, unsigned left, unsigned right) {
   const uint64_t ones = 0x0101010101010101u;
   const uint64_t keepLeft = ones * ((0xFFu << left) & 0xFFu);
   const uint64_t keepRight = ones * (0xFFu >> right);
-  const uint8_t* in = texGen.layers[source];
-  uint8_t* out = texGen.layers[dest];
-  const size_t n = TexLayerBytes();
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     uint64_t v;
@@ -181,6 +171,24 @@ void woodLayer(int32_t source, int32_t dest, int32_t shift) {
     std::memcpy(out + i, &v, 8);
   }
   for (; i < n; ++i) out[i] = static_cast<uint8_t>((in[i] << left) | (in[i] >> right));
+}
+
+}  // namespace
+
+void invertLayer(int32_t source, int32_t dest) {
+  const uint8_t* in = texGen.layers[source];
+  uint8_t* out = texGen.layers[dest];
+  RunKernel([&] { InvertBytes(in, out, TexLayerBytes()); });
+}
+
+void woodLayer(int32_t source, int32_t dest, int32_t shift) {
+  // Of a byte shifted by 8 or more nothing is left in the low 8 bits, so both
+  // counts stop at 8.
+  const unsigned left = std::min(static_cast<uint32_t>(shift) & 31u, 8u);
+  const unsigned right = std::min((8u - static_cast<uint32_t>(shift)) & 31u, 8u);
+  const uint8_t* in = texGen.layers[source];
+  uint8_t* out = texGen.layers[dest];
+  RunKernel([&] { RotateBytes(in, out, TexLayerBytes(), left, right); });
 }
 
 void blurLayer(int32_t source, int32_t dest) {
