@@ -1,5 +1,6 @@
-// scratch.h - the scratch-layer patterns and the 3 x 3 row walker shared by
-// the filter and distortion families.
+// scratch.h - the scratch-layer patterns, the plain and wide builds of the
+// hot loops, and the 3 x 3 row walker shared by the filter and distortion
+// families.
 //
 // Copy first: the source is copied into layer 5 and the result is computed
 // from that copy alone. Build in scratch: the result is built in layer 5 from
@@ -23,9 +24,12 @@ inline size_t RowBytes() { return static_cast<size_t>(texGen.width) * 3; }
 
 // Wide kernels: RunKernel(body) runs body() compiled for AVX-512 (F, BW, VL;
 // 512-bit vectors) when the processor has it and for plain x86-64 otherwise;
-// everything body calls in this file is inlined into each build. The two give
-// the same bytes: integer work, or double arithmetic in the same order
-// without fused multiply-add. Tests switch between them with UseWideTexKernels.
+// everything body calls that the compiler can see is inlined into each build
+// (calls into the C library stay calls). The two give the same bytes: integer
+// work, and floating-point operations in the same order without fused
+// multiply-add. Tests switch between them with UseWideTexKernels. Loops meant
+// to vectorise take their pointers as function parameters or locals: through
+// the lambda's captures, every byte store might change them.
 #if defined(__x86_64__)
 inline const bool kTexHasWide = [] {
   __builtin_cpu_init();
