@@ -65,6 +65,102 @@ inline void NoiseRows(Row src, Bytes out, uint32_t w, uint32_t h, uint32_t shift
   seed = state;
 }
 
+// tunnelDistort's samples, a run of pixels of one row at a time: angles,
+// cosines and v, then the weights, then the blends.
+struct TunnelWork {
+  TunnelWork(int width, float depth)
+      : depth(depth),
+        k(static_cast<float>(width / (static_cast<double>(kTexPi) * 2))),
+        angles(width), cosines(width), v(width), u(2 * static_cast<size_t>(width)),
+        weights(3 * static_cast<size_t>(width)) {}
+
+  // Pixels (dxs[i], dy), and with `partners` also (-dxs[i], -dy) where that
+  // lies inside the layer.
+  void Run(uint8_t* out, const int* dxs, int n, int dy, bool partners) {
+    const int cx = texGen.width / 2, cy = texGen.height / 2;
+    for (int i = 0; i < n; ++i) {
+      const float inv = static_cast<float>(1.0 / dxs[i]);
+      angles[i] = static_cast<float>(std::atan(static_cast<float>(dy) * static_cast<double>(inv)));
+    }
+    for (int i = 0; i < n; ++i) cosines[i] = std::cos(static_cast<double>(angles[i]));
+    float* fractions = weights.data();
+    for (int i = 0; i < n; ++i) {
+      const float inv = static_cast<float>(1.0 / dxs[i]);
+      v[i] = SplitCoordinate(static_cast<float>(std::fabs(cosines[i] * depth * inv)));
+      // |u| is below width / 4 + cx.
+      const double turn = static_cast<double>(k) * angles[i];
+      for (int side = 0; side < 2; ++side) {
+        const float point = static_cast<float>(turn + ((dxs[i] > 0) != (side == 1) ? cx : 0));
+        u[2 * i + side] = static_cast<int32_t>(point);
+        fractions[3 * i + side] = static_cast<float>(point - static_cast<double>(u[2 * i + side]));
+      }
+      fractions[3 * i + 2] = v[i].fraction;
+    }
+    for (int i = 0; i < 3 * n; ++i) weights[i] = RampOf(fractions[i]);
+    const LayerSampler scratch(kTexScratchLayer);
+    const size_t row = RowBytes();
+    for (int i = 0; i < n; ++i) {
+      const int dx = dxs[i];
+      scratch.Blend(out + (cy + dy) * row + 3 * (cx + dx), u[2 * i], v[i].whole, weights[3 * i], weights[3 * i + 2]);
+      if (partners && dx > -cx)
+        scratch.Blend(out + (cy - dy) * row + 3 * (cx - dx), u[2 * i + 1], v[i].whole, weights[3 * i + 1],
+                      weights[3 * i + 2]);
+    }
+  }
+
+  float depth, k;
+  std::vector<float> angles;
+  std::vector<double> cosines;
+  std::vector<SamplePoint> v;
+  std::vector<int32_t> u;  // whole parts of u for the pixel and its partner
+  std::vector<float> weights;  // fractions, then ramps: u, partner's u, v
+};
+
+// Pixels first to last of one twirlLayer row, all inside the disc, so
+// every sample point is finite or, from a NaN angle, NaN (whose whole part
+// TexTrunc makes 0). Sample points first, then their weights, then the blends.
+inline void TwirlRun(const LayerSampler& sampler, uint8_t* row, int first, int last, int cx, int cy, float dy,
+                     const float* __restrict cosines, const float* __restrict sines, int32_t* __restrict wholes,
+                     float* __restrict ramps) {
+  float* __restrict fractions = ramps;
+  const int n = last - first + 1;
+  for (int i = 0; i < n; ++i) {
+    const int dxi = first + i - cx;
+    const float dx = static_cast<float>(dxi);
+    const double co = cosines[std::abs(dxi)], si = sines[std::abs(dxi)];
+    const float sx = static_cast<float>(static_cast<double>(dx) * co - static_cast<double>(dy) * si + cx);
+    const float sy = static_cast<float>(static_cast<double>(dx) * si + static_cast<double>(dy) * co + cy);
+    wholes[2 * i] = static_cast<int32_t>(sx == sx ? sx : 0.0f);
+    wholes[2 * i + 1] = static_cast<int32_t>(sy == sy ? sy : 0.0f);
+    fractions[2 * i] = static_cast<float>(sx - static_cast<double>(wholes[2 * i]));
+    fractions[2 * i + 1] = static_cast<float>(sy - static_cast<double>(wholes[2 * i + 1]));
+  }
+  for (int i = 0; i < 2 * n; ++i) ramps[i] = RampOf(fractions[i]);
+  for (int i = 0; i < n; ++i) sampler.Blend(row + 3 * (first + i), wholes[2 * i], wholes[2 * i + 1], ramps[2 * i], ramps[2 * i + 1]);
+}
+
+// logPolLayer's rows: the sample points of a row (below 2600 in magnitude,
+// r being below e^(2 pi)), their weights, then the blends.
+inline void LogPolRows(const LayerSampler& sampler, uint8_t* out, const double* __restrict cosines,
+                       const double* __restrict sines, float k, int32_t* __restrict wholes, float* __restrict ramps) {
+  const int w = texGen.width, h = texGen.height;
+  const double cx = w / 2, cy = h / 2;
+  float* __restrict fractions = ramps;
+  for (int y = 0; y < h; ++y) {
+    const double r = static_cast<float>(std::exp(y * static_cast<double>(k)));
+    for (int x = 0; x < w; ++x) {
+      const float sx = static_cast<float>(r * cosines[x] + cx), sy = static_cast<float>(r * sines[x] + cy);
+      wholes[2 * x] = static_cast<int32_t>(sx);
+      wholes[2 * x + 1] = static_cast<int32_t>(sy);
+      fractions[2 * x] = static_cast<float>(sx - static_cast<double>(wholes[2 * x]));
+      fractions[2 * x + 1] = static_cast<float>(sy - static_cast<double>(wholes[2 * x + 1]));
+    }
+    for (int i = 0; i < 2 * w; ++i) ramps[i] = RampOf(fractions[i]);
+    uint8_t* o = out + static_cast<size_t>(y) * w * 3;
+    for (int x = 0; x < w; ++x) sampler.Blend(o + 3 * x, wholes[2 * x], wholes[2 * x + 1], ramps[2 * x], ramps[2 * x + 1]);
+  }
+}
+
 }  // namespace
 
 void sineDistort(int32_t source, int32_t dest, float rowFrequency, float xAmplitude,
@@ -102,15 +198,17 @@ void twirlLayer(int32_t source, int32_t dest, float strength, float radiusScale)
     const uint8_t* copy = texGen.layers[kTexScratchLayer];
     const LayerSampler scratch(kTexScratchLayer);
     // The rotation depends on dx^2 + dy^2 alone, so it is worked out once
-    // per |dx| for the one or two rows at each |dy|.
+    // per |dx| for the one or two rows at each |dy|. r falls as |dx| grows
+    // (FastSqrt keeps order), so a row's disc is the |dx| below `reach`.
     std::vector<float> cosines(cx + 1), sines(cx + 1);
-    std::vector<uint8_t> inside(cx + 1);
+    std::vector<int32_t> wholes(2 * static_cast<size_t>(w));
+    std::vector<float> ramps(2 * static_cast<size_t>(w));
     for (int ady = 0; ady <= cy; ++ady) {
-      for (int adx = 0; adx <= cx; ++adx) {
+      int reach = 0;
+      for (int adx = 0; adx <= cx; ++adx, ++reach) {
         const float squares = static_cast<float>(static_cast<double>(adx) * adx + static_cast<double>(ady) * ady);
         const float r = static_cast<float>(cx - static_cast<double>(FastSqrt(squares)));
-        inside[adx] = r > 0;
-        if (!inside[adx]) continue;
+        if (!(r > 0)) break;
         const float angle = static_cast<float>(static_cast<double>(strength) * r * r * c);
         cosines[adx] = static_cast<float>(std::cos(static_cast<double>(angle)));
         sines[adx] = static_cast<float>(std::sin(static_cast<double>(angle)));
@@ -119,24 +217,13 @@ void twirlLayer(int32_t source, int32_t dest, float strength, float radiusScale)
       for (int i = 0; i < (ady == 0 ? 1 : 2); ++i) {
         const int y = rows[i];
         if (y >= h) continue;
-        const float dy = static_cast<float>(y - cy);
         const size_t at = static_cast<size_t>(y) * w * 3;
+        std::memcpy(out + at, copy + at, static_cast<size_t>(w) * 3);
+        const int first = std::max(cx - reach + 1, 0), last = std::min(cx + reach - 1, w - 1);
+        if (first > last) continue;
         RunKernel([&] {
-          for (int x = 0; x < w; ++x) {
-            const int adx = std::abs(x - cx);
-            uint8_t* o = out + at + 3 * x;
-            if (!inside[adx]) {
-              std::memcpy(o, copy + at + 3 * x, 3);
-              continue;
-            }
-            const float dx = static_cast<float>(x - cx);
-            const double co = cosines[adx], si = sines[adx];
-            const SamplePoint sx = SplitCoordinate(
-                static_cast<float>(static_cast<double>(dx) * co - static_cast<double>(dy) * si + cx));
-            const SamplePoint sy = SplitCoordinate(
-                static_cast<float>(static_cast<double>(dx) * si + static_cast<double>(dy) * co + cy));
-            scratch.Blend(o, sx.whole, sy.whole, RampOf(sx.fraction), RampOf(sy.fraction));
-          }
+          TwirlRun(scratch, out + at, first, last, cx, cy, static_cast<float>(y - cy), cosines.data(), sines.data(),
+                   wholes.data(), ramps.data());
         });
       }
     }
@@ -259,36 +346,24 @@ void tunnelDistort(int32_t source, int32_t dest, float depth) {
   RunCopyFirst(source, dest, [&](uint8_t* out) {
     const int cx = texGen.width / 2, cy = texGen.height / 2;
     const size_t row = RowBytes();
-    const float k = static_cast<float>(texGen.width / (static_cast<double>(kTexPi) * 2));
-    const LayerSampler scratch(kTexScratchLayer);
-    auto put = [&](int dx, int dy, float u, int32_t v, float wv) {
-      const SamplePoint su = SplitCoordinate(u);
-      scratch.Blend(out + (cy + dy) * row + 3 * (cx + dx), su.whole, v, RampOf(su.fraction), wv);
-    };
+    TunnelWork work(texGen.width, depth);
     // Pixels (dx, dy) and (-dx, -dy) share the angle and v: 1 / -dx is
     // -(1 / dx), so the quotient is the same, and |.| drops the sign of inv.
     // (On the centre row the quotients are zeros of opposite sign, whose
-    // angles give the same u.)
-    auto sample = [&](int dx, int dy, bool partner) {
-      const float inv = static_cast<float>(1.0 / dx);
-      const float angle = static_cast<float>(std::atan(static_cast<float>(dy) * static_cast<double>(inv)));
-      const float v = static_cast<float>(std::fabs(std::cos(static_cast<double>(angle)) * depth * inv));
-      const SamplePoint sv = SplitCoordinate(v);
-      const float wv = RampOf(sv.fraction);
-      const double turn = static_cast<double>(k) * angle;
-      put(dx, dy, static_cast<float>(turn + (dx > 0 ? cx : 0)), sv.whole, wv);
-      if (partner) put(-dx, -dy, static_cast<float>(turn + (dx < 0 ? cx : 0)), sv.whole, wv);
-    };
-    RunKernel([&] {
-      // The upper half and the centre row, the lower half as their partners;
-      // partners outside the layer (row `height`, column `width`) are skipped.
-      for (int dy = -cy; dy <= 0; ++dy)
-        for (int dx = -cx; dx < cx; ++dx)
-          if (dx != 0 && (dy < 0 || dx > 0 || dx == -cx)) sample(dx, dy, dy > -cy && dx > -cx);
-      for (int dy = 1; dy < cy; ++dy) sample(-cx, dy, false);
-      // The centre column: same sample point as the pixel to the left, so the same pixel.
-      for (int y = 0; y < texGen.height; ++y) std::memcpy(out + y * row + 3 * cx, out + y * row + 3 * (cx - 1), 3);
-    });
+    // angles give the same u.) So the upper half and the centre row are
+    // worked out, the lower half as their partners; partners outside the
+    // layer (row `height`, column `width`) are skipped.
+    std::vector<int> dxs;
+    for (int dy = -cy; dy <= 0; ++dy) {
+      dxs.clear();
+      for (int dx = -cx; dx < cx; ++dx)
+        if (dx != 0 && (dy < 0 || dx > 0 || dx == -cx)) dxs.push_back(dx);
+      RunKernel([&] { work.Run(out, dxs.data(), static_cast<int>(dxs.size()), dy, dy > -cy); });
+    }
+    const int left = -cx;
+    for (int dy = 1; dy < cy; ++dy) RunKernel([&] { work.Run(out, &left, 1, dy, false); });
+    // The centre column: same sample point as the pixel to the left, so the same pixel.
+    for (int y = 0; y < texGen.height; ++y) std::memcpy(out + y * row + 3 * cx, out + y * row + 3 * (cx - 1), 3);
   });
 }
 
@@ -315,7 +390,6 @@ void sculptureLayer(int32_t source, int32_t dest) {
 
 void logPolLayer(int32_t source, int32_t dest) {
   RunBuildInScratch(source == kTexScratchLayer, dest, [&](uint8_t* out) {
-    const int cx = texGen.width / 2, cy = texGen.height / 2;
     const float k = static_cast<float>(static_cast<double>(kTexPi) * 2 / texGen.height);
     std::vector<double> cosines(texGen.width), sines(texGen.width);
     for (int x = 0; x < texGen.width; ++x) {
@@ -324,16 +398,10 @@ void logPolLayer(int32_t source, int32_t dest) {
       sines[x] = std::sin(theta);
     }
     const LayerSampler sampler(source);
+    std::vector<int32_t> wholes(2 * texGen.width);
+    std::vector<float> ramps(2 * texGen.width);
     RunKernel([&] {
-      for (int y = 0; y < texGen.height; ++y) {
-        const float r = static_cast<float>(std::exp(y * static_cast<double>(k)));
-        uint8_t* o = out + static_cast<size_t>(y) * texGen.width * 3;
-        for (int x = 0; x < texGen.width; ++x) {
-          const SamplePoint sx = SplitCoordinate(static_cast<float>(r * cosines[x] + cx));
-          const SamplePoint sy = SplitCoordinate(static_cast<float>(r * sines[x] + cy));
-          sampler.Blend(o + 3 * x, sx.whole, sy.whole, RampOf(sx.fraction), RampOf(sy.fraction));
-        }
-      }
+      LogPolRows(sampler, out, cosines.data(), sines.data(), k, wholes.data(), ramps.data());
     });
   });
 }
