@@ -31,10 +31,9 @@ class SculptureSteps {
     least_[steps_ + 1] = HUGE_VAL;
     for (int j = 1; j <= steps_; ++j) least_[j] = LeastReaching(lowest_ + j);
     for (int bucket = 0; bucket < kBuckets; ++bucket) {
-      const double first = BucketStart(bucket);
-      int j = 0;
-      while (least_[j + 1] <= first) ++j;
-      firstStep_[bucket] = static_cast<uint8_t>(j);
+      // The last step whose least q is at most the bucket's least.
+      const double* after = std::upper_bound(least_ + 1, least_ + steps_ + 1, BucketStart(bucket));
+      firstStep_[bucket] = static_cast<uint8_t>(after - least_ - 1);
     }
   }
 
