@@ -8,7 +8,9 @@
 //
 // Where a channel's result depends on that byte alone, a 256-entry table per
 // channel holds the exact results and one pass maps the layer through it
-// (byte_kernels.h).
+// (byte_kernels.h). The HSV operations change each colour once (a cache) or
+// eight pixels at a time in double lanes (hsv.h).
+//
 // Hues are wrapped by their exact remainder, which is what stepping by 360 in
 // single precision gives for every hue below 2^27 (above it stepping is
 // inexact and slow, and from 2^33 on it never ends); a hue that is NaN or
