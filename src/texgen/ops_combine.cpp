@@ -3,10 +3,10 @@
 //
 // All but randCombineLayers read and write bytes at the same position only, so
 // any of the three layers may be the same layer (layers are either the same
-// buffer or disjoint). They run as flat byte loops (byte_kernels.h) over
-// per-call tables worked out with the exact rule. randCombineLayers builds its
-// picture in layer 5 and copies it to the destination; afterwards layer 5
-// holds that picture.
+// buffer or disjoint). They run as flat byte loops (byte_kernels.h): the
+// rule's own arithmetic, or lookups in tables and keys worked out per call
+// with the exact rule. randCombineLayers builds its picture in layer 5 and
+// copies it to the destination; afterwards layer 5 holds that picture.
 //
 // Layer arguments must be 0 to 5 (the dispatcher refuses others). Factors may
 // be anything: NaN or infinite products give 0 where a byte is truncated and
