@@ -84,6 +84,97 @@ TEST(DistortOps, SampledRemappings) {
   });
 }
 
+// The sampled remappings as written: one SampleLayer of the source (kept in
+// layer 3) per pixel, with the sample point rounded where the text says.
+Rgb SampleAsWritten(int op, const float* p, int x, int y) {
+  const int w = texGen.width, h = texGen.height, cx = w / 2, cy = h / 2;
+  const double pi = kTexPi;
+  switch (op) {
+    case 40:
+      return SampleLayer(3, static_cast<float>(x + std::sin(y * static_cast<double>(p[0])) * p[1]),
+                         static_cast<float>(y + std::sin(x * static_cast<double>(p[2])) * p[3]));
+    case 41: {
+      const float c = static_cast<float>(1.0 / (static_cast<double>(p[1]) * std::sqrt(2.0 * w * h)));
+      const float dx = static_cast<float>(x - cx), dy = static_cast<float>(y - cy);
+      const float squares = static_cast<float>(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+      const float r = static_cast<float>(cx - static_cast<double>(FastSqrt(squares)));
+      if (r <= 0) {
+        const uint8_t* s = TexPixel(3, x, y);
+        return {s[0], s[1], s[2]};
+      }
+      const float angle = static_cast<float>(static_cast<double>(p[0]) * r * r * c);
+      const double co = static_cast<float>(std::cos(static_cast<double>(angle)));
+      const double si = static_cast<float>(std::sin(static_cast<double>(angle)));
+      return SampleLayer(3, static_cast<float>(dx * co - dy * si + cx), static_cast<float>(dx * si + dy * co + cy));
+    }
+    case 47: {
+      const float k = static_cast<float>(w / (pi * 2));
+      if (x == cx) return SampleAsWritten(op, p, x - 1, y);
+      const float dx = static_cast<float>(x - cx), dy = static_cast<float>(y - cy);
+      const float inv = static_cast<float>(1.0 / dx);
+      const float angle = static_cast<float>(std::atan(dy * static_cast<double>(inv)));
+      const float u = static_cast<float>(static_cast<double>(k) * angle + (dx > 0 ? cx : 0));
+      const float v = static_cast<float>(std::fabs(std::cos(static_cast<double>(angle)) * p[0] * inv));
+      return SampleLayer(3, u, v);
+    }
+    case 49: {
+      const float k = static_cast<float>(pi * 2 / h);
+      const float r = static_cast<float>(std::exp(y * static_cast<double>(k)));
+      const double theta = static_cast<float>(x * static_cast<double>(k));
+      return SampleLayer(3, static_cast<float>(r * std::cos(theta) + cx), static_cast<float>(r * std::sin(theta) + cy));
+    }
+    default: {  // 42, map in layer 2
+      const uint8_t* m = TexPixel(2, x, y);
+      const int v = std::max({m[0], m[1], m[2]});
+      return SampleLayer(3, x + static_cast<double>(static_cast<float>(v * static_cast<double>(p[0]))),
+                         y + static_cast<double>(static_cast<float>(v * static_cast<double>(p[1]))));
+    }
+  }
+}
+
+TEST(DistortOps, SampledRemappingsMatchSampleLayerAtExtremes) {
+  const float nan = std::nanf(""), inf = HUGE_VALF;
+  struct Case {
+    int op;
+    std::vector<float> p;  // float slots from slot 2 (mapDistort: 3)
+  } cases[] = {
+      {40, {0.3f, 2.5f, 0.45f, -1.75f}},   {40, {1.0f, 3e9f, 2.0f, -5e9f}}, {40, {1.0f, 1e30f, nan, 1.0f}},
+      {40, {0.5f, inf, 0.5f, 1.0f}},       {41, {2.5f, 0.6f}},              {41, {-7.5f, 0.25f}},
+      {41, {1e30f, 1e-30f}},               {41, {nan, 1.0f}},               {47, {20.0f}},
+      {47, {-3.0f}},                       {47, {1e38f}},                   {47, {nan}},
+      {49, {}},                            {42, {0.37f, -0.19f}},           {42, {1e7f, -3e9f}},
+      {42, {nan, inf}},
+  };
+  const int sizes[][2] = {{16, 8}, {8, 16}, {2, 2}};
+  ForEachKernelWidth([&] {
+    for (const auto& size : sizes) {
+      Layers layers(size[0], size[1]);
+      FillNoise(0, 5u + size[0]);
+      Fill(2, Map256);
+      std::memcpy(texGen.layers[3], texGen.layers[0], TexLayerBytes());
+      for (const Case& k : cases) {
+        const float* p = k.p.data();
+        switch (k.op) {
+          case 40: sineDistort(0, 1, p[0], p[1], p[2], p[3]); break;
+          case 41: twirlLayer(0, 1, p[0], p[1]); break;
+          case 47: tunnelDistort(0, 1, p[0]); break;
+          case 49: logPolLayer(0, 1); break;
+          default: mapDistort(0, 2, 1, p[0], p[1]); break;
+        }
+        for (int y = 0; y < size[1]; ++y)
+          for (int x = 0; x < size[0]; ++x) {
+            const Rgb e = SampleAsWritten(k.op, p, x, y);
+            const uint8_t* got = TexPixel(1, x, y);
+            ASSERT_TRUE(got[0] == e.r && got[1] == e.g && got[2] == e.b)
+                << "opcode " << k.op << " case " << (&k - cases) << " " << size[0] << "x" << size[1] << " at " << x
+                << "," << y << ": " << int{got[0]} << " " << int{got[1]} << " " << int{got[2]} << " expected "
+                << int{e.r} << " " << int{e.g} << " " << int{e.b};
+          }
+      }
+    }
+  });
+}
+
 TEST(DistortOps, NeutralArgumentsCopy) {
   ForEachKernelWidth([&] {
     struct Case {
