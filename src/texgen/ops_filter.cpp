@@ -115,9 +115,9 @@ void MotionBlurRows(const uint8_t* src, uint8_t* out, uint64_t r, Divide divide)
 // makeTilable's rows: per row the weights of each byte (a, t; a 0 marks the
 // disc, which is not written: a is at least 0.25 elsewhere), the sums of the
 // three mirrored bytes, then the blend. Sizes up to 4096 keep the squares
-// below 2^24 and every blend below 2^30 in magnitude (a border beyond the
-// middle makes k negative, and t at worst about -0.75 cx^2 / 3), so 32-bit
-// integers hold them.
+// below 2^24 and every blend below 1.61e9 in magnitude (a border beyond the
+// middle makes k negative, and then 1 - a and -3 t are at most
+// 0.75 (cx^2 + cy^2)), so 32-bit integers hold them.
 inline void TilableRows(const uint8_t* __restrict s, uint8_t* __restrict out, float r2, float k,
                         float* __restrict a, float* __restrict t, uint16_t* __restrict pairs,
                         uint16_t* __restrict mirrors) {

@@ -265,6 +265,51 @@ TEST(FilterOps, MotionBlurRadiusOneIsOneTwoOne) {
   EXPECT_EQ(At(0, 4, 1, 0), 0);  // rows do not mix
 }
 
+// makeTilable as written, one pixel at a time; pixels of the disc are left alone.
+void MakeTilableAsWritten(const std::vector<uint8_t>& s, int32_t border, int dest) {
+  const int w = texGen.width, h = texGen.height, cx = w / 2, cy = h / 2;
+  const int32_t r = static_cast<int32_t>(static_cast<uint32_t>(cx) - static_cast<uint32_t>(border));
+  const float r2 = static_cast<float>(static_cast<double>(r) * r);
+  float k = static_cast<float>(static_cast<double>(cx) * cy - r2);
+  k = k != 0 ? static_cast<float>(0.75 / k) : 75000.0f;
+  auto S = [&](int x, int y, int c) { return s[(static_cast<size_t>(y) * w + x) * 3 + c]; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float d = static_cast<float>(static_cast<double>((x - cx) * (x - cx) + (y - cy) * (y - cy)) - r2);
+      if (d <= 0) continue;
+      float t = static_cast<float>(static_cast<double>(d) * k), a;
+      if (t > 0.75f) {
+        a = t = 0.25f;
+      } else {
+        a = static_cast<float>(1.0 - t);
+        t = static_cast<float>(t * 0.333333);
+      }
+      for (int c = 0; c < 3; ++c) {
+        const int mirrors = S(w - 1 - x, y, c) + S(w - 1 - x, h - 1 - y, c) + S(x, h - 1 - y, c);
+        At(dest, x, y, c) = static_cast<uint8_t>(TexTrunc(static_cast<double>(S(x, y, c)) * a + static_cast<double>(mirrors) * t));
+      }
+    }
+}
+
+TEST(FilterOps, MakeTilableMatchesFormulaForAnyBorder) {
+  const int32_t borders[] = {20, 0, 1, -1, -1000, 16, 1000, INT_MIN, INT_MAX};
+  const int sizes[][2] = {{32, 32}, {64, 8}, {8, 64}, {2, 2}};
+  ForEachKernelWidth([&] {
+    for (const auto& size : sizes) {
+      Layers layers(size[0], size[1]);
+      FillNoise(0, 17u + size[1]);
+      const std::vector<uint8_t> source = Bytes(0);
+      for (int32_t border : borders) {
+        FillNoise(1, 3);
+        FillNoise(2, 3);
+        makeTilable(0, 1, border);
+        MakeTilableAsWritten(source, border, 2);
+        ASSERT_EQ(Bytes(1), Bytes(2)) << size[0] << "x" << size[1] << " border " << border;
+      }
+    }
+  });
+}
+
 TEST(FilterOps, MakeTilable) {
   ForEachKernelWidth([&] {
     Layers layers(256, 256);
