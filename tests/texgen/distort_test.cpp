@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "kernel_widths.h"
@@ -173,6 +174,41 @@ TEST(DistortOps, SampledRemappingsMatchSampleLayerAtExtremes) {
       }
     }
   });
+}
+
+// A chain of every filter and distortion, each reading what the last left
+// (layer 5 included), gives the same layers and seed in both kernel builds.
+TEST(DistortOps, FilterAndDistortionChainSameInBothBuilds) {
+  const std::vector<std::vector<float>> chain = {
+      {30, 0, 1},          {31, 1, 2},       {32, 2, 0, 3},          {33, 0, 5},   {34, 5, 1},
+      {35, 1, 2},          {36, 2, 3},       {37, 3, 4, 2},          {37, 4, 0, 40}, {38, 0, 1, 5},
+      {39, 1, 5},          {40, 5, 2, 0.3f, 7, 0.2f, -4}, {41, 2, 3, 3.5f, 0.7f}, {42, 3, 0, 4, 0.2f, -0.1f},
+      {43, 4, 1},          {44, 1, 5, 9, 5}, {45, 5, 0, 3, -2},     {46, 0, 1, 3}, {47, 1, 2, 25},
+      {48, 2, 3},          {49, 3, 4},       {50, 4, 5},            {51, 5, 0},
+  };
+  std::vector<uint8_t> results[2];
+  uint32_t seeds[2] = {};
+  int runs = 0;
+  ForEachKernelWidth([&] {
+    Layers layers(64, 32);
+    for (int layer = 0; layer < kTexLayerCount; ++layer) FillNoise(layer, 40u + layer);
+    texGen.texSeed = 1;
+    std::string error;
+    for (const std::vector<float>& step : chain) {
+      OpParams params = {};
+      std::copy(step.begin() + 1, step.end(), params.slot);
+      ASSERT_TRUE(RunOperation(static_cast<int32_t>(step[0]), params, error)) << error;
+    }
+    for (int layer = 0; layer < kTexLayerCount; ++layer) {
+      const std::vector<uint8_t> bytes = Bytes(layer);
+      results[runs].insert(results[runs].end(), bytes.begin(), bytes.end());
+    }
+    seeds[runs++] = texGen.texSeed;
+  });
+  if (runs == 2) {
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(seeds[0], seeds[1]);
+  }
 }
 
 TEST(DistortOps, NeutralArgumentsCopy) {
