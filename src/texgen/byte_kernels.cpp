@@ -38,11 +38,15 @@ void CombineMappedPlain(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t
   }
 }
 
-void PickByKeysPlain(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n,
-                     const uint8_t ka[256], const uint8_t kb[256], bool orEqual) {
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t x = a[i], y = b[i];
-    out[i] = ka[x] > kb[y] || (orEqual && ka[x] == kb[y]) ? x : y;
+void PickPlain(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float s1, float s2,
+               bool max) {
+  const double fa = s1, fb = s2;
+  if (max) {
+    SAME_OR_DISJOINT
+    for (size_t i = 0; i < n; ++i) out[i] = b[i] * fb >= a[i] * fa ? b[i] : a[i];
+  } else {
+    SAME_OR_DISJOINT
+    for (size_t i = 0; i < n; ++i) out[i] = b[i] * fb > a[i] * fa ? a[i] : b[i];
   }
 }
 
@@ -158,6 +162,33 @@ WIDE void CombineMappedWide(const uint8_t* a, const uint8_t* b, uint8_t* out, si
   ForEachBlock<64>(a, b, out, n, CombineMappedBlock{LoadTable(ta), LoadTable(tb), op});
 }
 
+// Byte keys that decide x fx > y fy with one byte comparison, for finite
+// factors (the products are exact doubles, in order along x and along y):
+// ky[y] is the rank of y fy among the distinct products of fy, and kx[x]
+// counts those below x fx (with orEqual: at or below). Then x fx > y fy
+// exactly when kx[x] > ky[y] (x fx >= y fy with orEqual). False when a count
+// reaches 256, past a byte.
+bool RankKeys(double fx, double fy, bool orEqual, uint8_t kx[256], uint8_t ky[256]) {
+  double distinct[256];
+  int count = 0;
+  for (int i = 0; i < 256; ++i) {
+    const int y = fy < 0 ? 255 - i : i;  // products in ascending order
+    const double v = y * fy;
+    if (count == 0 || v != distinct[count - 1]) distinct[count++] = v;
+    ky[y] = static_cast<uint8_t>(count - 1);
+  }
+  int below = 0;
+  for (int i = 0; i < 256; ++i) {
+    const int x = fx < 0 ? 255 - i : i;
+    const double v = x * fx;
+    while (below < count && (orEqual ? distinct[below] <= v : distinct[below] < v)) ++below;
+    if (below > 255) return false;
+    kx[x] = static_cast<uint8_t>(below);
+  }
+  return true;
+}
+
+// out[i] = a[i] where ka[a[i]] > kb[b[i]] (>= with orEqual), else b[i].
 struct PickBlock {
   Table256 ka, kb;
   bool orEqual;
@@ -169,8 +200,25 @@ struct PickBlock {
   }
 };
 
-WIDE void PickByKeysWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n,
-                         const uint8_t ka[256], const uint8_t kb[256], bool orEqual) {
+// Without NaN both rules pick a exactly where a fa' > b fb': the maximum with
+// fa' = fa, fb' = fb; the minimum with both negated (b fb > a fa), ties to b
+// in both. Factors that are not finite take the plain loop.
+WIDE void PickWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float s1, float s2,
+                   bool max) {
+  if (!std::isfinite(s1) || !std::isfinite(s2)) {
+    PickPlain(a, b, out, n, s1, s2, max);
+    return;
+  }
+  const double fa = max ? s1 : -static_cast<double>(s1), fb = max ? s2 : -static_cast<double>(s2);
+  uint8_t ka[256], kb[256];
+  bool orEqual = false;
+  if (!RankKeys(fa, fb, false, ka, kb)) {
+    // Some a fa lies above 256 distinct b fb. Then no b fb reaches every one
+    // of the a fa, so these keys fit: b fb >= a fa exactly when kb > ka, so a
+    // wins exactly when ka >= kb.
+    RankKeys(fb, fa, true, kb, ka);
+    orEqual = true;
+  }
   ForEachBlock<64>(a, b, out, n, PickBlock{LoadTable(ka), LoadTable(kb), orEqual});
 }
 
@@ -259,7 +307,7 @@ namespace {
 const bool kHasWide = false;
 #define MapChannelsWide MapChannelsPlain
 #define CombineMappedWide CombineMappedPlain
-#define PickByKeysWide PickByKeysPlain
+#define PickWide PickPlain
 #define AddWeightedWide AddWeightedPlain
 #define MulScaledWide MulScaledPlain
 }  // namespace
@@ -287,10 +335,9 @@ void CombineMappedBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t
   else CombineMappedPlain(a, b, out, n, ta, tb, op);
 }
 
-void PickByKeys(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, const uint8_t ka[256],
-                const uint8_t kb[256], bool orEqual) {
-  if (useWide) PickByKeysWide(a, b, out, n, ka, kb, orEqual);
-  else PickByKeysPlain(a, b, out, n, ka, kb, orEqual);
+void PickBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float fa, float fb, bool max) {
+  if (useWide) PickWide(a, b, out, n, fa, fb, max);
+  else PickPlain(a, b, out, n, fa, fb, max);
 }
 
 void AddWeightedBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float fa, float fb) {

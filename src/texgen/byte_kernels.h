@@ -29,9 +29,10 @@ enum class ByteOp { kXor, kOr, kAnd };
 void CombineMappedBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n,
                         const uint8_t ta[256], const uint8_t tb[256], ByteOp op);
 
-// out[i] = a[i] where ka[a[i]] > kb[b[i]] (>= with orEqual), else b[i].
-void PickByKeys(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, const uint8_t ka[256],
-                const uint8_t kb[256], bool orEqual);
+// The minimum (max false: a[i] where b[i] x fb > a[i] x fa, else b[i]) or
+// the maximum (max true: b[i] where b[i] x fb >= a[i] x fa, else a[i]), the
+// products in double.
+void PickBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float fa, float fb, bool max);
 
 // out[i] = ClampByte(v) with v := a[i] x fa + b[i] x fb in double, rounded to single.
 void AddWeightedBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float fa, float fb);

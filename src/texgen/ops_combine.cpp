@@ -4,8 +4,8 @@
 // All but randCombineLayers read and write bytes at the same position only, so
 // any of the three layers may be the same layer (layers are either the same
 // buffer or disjoint). They run as flat byte loops (byte_kernels.h): the
-// rule's own arithmetic, or lookups in tables and keys worked out per call
-// with the exact rule. randCombineLayers builds its picture in layer 5 and
+// rule's own arithmetic, or lookups in tables worked out per call with the
+// exact rule. randCombineLayers builds its picture in layer 5 and
 // copies it to the destination; afterwards layer 5 holds that picture.
 //
 // Layer arguments must be 0 to 5 (the dispatcher refuses others). Factors may
@@ -35,57 +35,6 @@ void CombineMapped(int32_t a, int32_t b, int32_t dest, float s1, float s2, ByteO
   TruncatedProducts(s1, ta);
   TruncatedProducts(s2, tb);
   CombineMappedBytes(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(), ta, tb, op);
-}
-
-// Byte keys that decide x fx > y fy with one byte comparison, for finite
-// factors (the products are exact doubles, in order along x and along y):
-// ky[y] is the rank of y fy among the distinct products of fy, and kx[x]
-// counts those below x fx (with orEqual: at or below). Then x fx > y fy
-// exactly when kx[x] > ky[y] (x fx >= y fy with orEqual). False when a count
-// reaches 256, past a byte.
-bool RankKeys(double fx, double fy, bool orEqual, uint8_t kx[256], uint8_t ky[256]) {
-  double distinct[256];
-  int count = 0;
-  for (int i = 0; i < 256; ++i) {
-    const int y = fy < 0 ? 255 - i : i;  // products in ascending order
-    const double v = y * fy;
-    if (count == 0 || v != distinct[count - 1]) distinct[count++] = v;
-    ky[y] = static_cast<uint8_t>(count - 1);
-  }
-  int below = 0;
-  for (int i = 0; i < 256; ++i) {
-    const int x = fx < 0 ? 255 - i : i;
-    const double v = x * fx;
-    while (below < count && (orEqual ? distinct[below] <= v : distinct[below] < v)) ++below;
-    if (below > 255) return false;
-    kx[x] = static_cast<uint8_t>(below);
-  }
-  return true;
-}
-
-// dest := a where a fa > b fb, else b; fa and fb finite.
-void PickGreater(int32_t a, int32_t b, int32_t dest, double fa, double fb) {
-  const uint8_t *pa = texGen.layers[a], *pb = texGen.layers[b];
-  uint8_t ka[256], kb[256];
-  if (RankKeys(fa, fb, false, ka, kb)) {
-    PickByKeys(pa, pb, texGen.layers[dest], TexLayerBytes(), ka, kb, false);
-    return;
-  }
-  // Some a fa lies above 256 distinct b fb. Then no b fb reaches every one
-  // of the a fa, so these keys fit: b fb >= a fa exactly when kb > ka, and
-  // without NaN a wins exactly when ka >= kb.
-  RankKeys(fb, fa, true, kb, ka);
-  PickByKeys(pa, pb, texGen.layers[dest], TexLayerBytes(), ka, kb, true);
-}
-
-// out[i] = pick(a[i], b[i]) over a whole layer, for the factors that are not finite.
-template <class Pick>
-void PickBytes(int32_t a, int32_t b, int32_t dest, Pick pick) {
-  const uint8_t* pa = texGen.layers[a];
-  const uint8_t* pb = texGen.layers[b];
-  uint8_t* pd = texGen.layers[dest];
-  const size_t n = TexLayerBytes();
-  for (size_t i = 0; i < n; ++i) pd[i] = pick(pa[i], pb[i]);
 }
 
 // The scatter's pass count: round(pixels x factor), ties to even. Counts past
@@ -191,17 +140,11 @@ void randCombineLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
 }
 
 void minCombineLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
-  const double fa = s1, fb = s2;
-  // b fb > a fa is a (-fa) > b (-fb), ties to b in both.
-  if (std::isfinite(fa) && std::isfinite(fb)) PickGreater(a, b, dest, -fa, -fb);
-  else PickBytes(a, b, dest, [=](uint8_t x, uint8_t y) { return y * fb > x * fa ? x : y; });
+  PickBytes(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(), s1, s2, false);
 }
 
 void maxCombineLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
-  const double fa = s1, fb = s2;
-  // Without NaN, "b unless a fa > b fb" is "b when b fb >= a fa".
-  if (std::isfinite(fa) && std::isfinite(fb)) PickGreater(a, b, dest, fa, fb);
-  else PickBytes(a, b, dest, [=](uint8_t x, uint8_t y) { return y * fb >= x * fa ? y : x; });
+  PickBytes(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(), s1, s2, true);
 }
 
 void xorLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
