@@ -5,6 +5,7 @@
 // that after every layer.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -96,12 +97,11 @@ struct LayerSampler {
   // Lane 3 holds the next pixel's first byte and is never used. Two
   // interleaves with zeros widen the bytes (punpcklbw, punpcklwd).
   static Ints Load(const uint8_t* p) {
-    Ints word = {};
-    std::memcpy(&word, p, 4);
-    const Bytes16 bytes = reinterpret_cast<Bytes16&>(word), zeros = {};
-    const Shorts8 shorts = reinterpret_cast<const Shorts8&>(static_cast<const Bytes16&>(
-        __builtin_shufflevector(bytes, zeros, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23)));
-    return reinterpret_cast<const Ints&>(static_cast<const Shorts8&>(
-        __builtin_shufflevector(shorts, Shorts8{}, 0, 8, 1, 9, 2, 10, 3, 11)));
+    Bytes16 bytes = {};
+    std::memcpy(&bytes, p, 4);
+    const Bytes16 pairs =
+        __builtin_shufflevector(bytes, Bytes16{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const Shorts8 words = std::bit_cast<Shorts8>(pairs);
+    return std::bit_cast<Ints>(Shorts8{__builtin_shufflevector(words, Shorts8{}, 0, 8, 1, 9, 2, 10, 3, 11)});
   }
 };
