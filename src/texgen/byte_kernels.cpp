@@ -297,8 +297,11 @@ WIDE void MulScaledWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t
   ForEachBlock<64>(a, b, out, n, MulScaledBlock{_mm512_set1_ps(k)});
 }
 
-const bool kHasWide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+const bool kHasWide = [] {
+  __builtin_cpu_init();  // static initialisers may run before the library's own
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+}();
 
 }  // namespace
 
