@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "export.h"
 #include "texgen.h"
@@ -139,6 +140,11 @@ struct ToolRun {
   std::string out, err;
 };
 
+// ctest runs tests as parallel processes: each keeps its files apart.
+std::string ScratchPrefix() {
+  return ::testing::TempDir() + "texgen_program_" + std::to_string(getpid()) + "_";
+}
+
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -147,7 +153,7 @@ std::string ReadAll(const std::string& path) {
 }
 
 ToolRun Tool(const std::string& args) {
-  const std::string dir = ::testing::TempDir();
+  const std::string dir = ScratchPrefix();
   const std::string command = std::string(TEXGEN_TOOL) + " " + args + " >" + dir + "tool.out 2>" +
                               dir + "tool.err";
   const int status = std::system(command.c_str());
@@ -156,7 +162,7 @@ ToolRun Tool(const std::string& args) {
 }
 
 TEST(Tool, CompileExportRender) {
-  const std::string dir = ::testing::TempDir();
+  const std::string dir = ScratchPrefix();
   std::ofstream(dir + "every.txt") << "# every operation\n\n" << kEveryOperation;
   ASSERT_EQ(Tool("compile " + dir + "every.txt " + dir + "every.tex").status, 0);
   EXPECT_EQ(ReadAll(dir + "every.tex").size(), kTexFileBytes);
@@ -177,7 +183,7 @@ TEST(Tool, CompileExportRender) {
 }
 
 TEST(Tool, OneLineErrorsAndExitCodes) {
-  const std::string dir = ::testing::TempDir();
+  const std::string dir = ScratchPrefix();
   std::ofstream(dir + "short.tex") << "abc";
   std::ofstream(dir + "bad.txt") << "stack 0\nblurLayer(0,9);\n";
   std::ofstream(dir + "ok.txt") << "stack 4\ncolorLayer(4,1,2,3);\n";
