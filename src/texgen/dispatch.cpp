@@ -134,14 +134,16 @@ bool ValidateOperation(int32_t opcode, const OpParams& params, std::string& erro
   return true;
 }
 
+bool CheckStackCount(int s, const OpStack& stack, std::string& error) {
+  if (stack.count <= kTexStackCapacity) return true;
+  error = "stack " + std::to_string(s) + ": count " + std::to_string(stack.count) + " is above 100";
+  return false;
+}
+
 bool ValidateProgram(const OpStack stacks[kTexStackCount], std::string& error) {
   for (int s = 0; s < kTexStackCount; ++s) {
     const OpStack& stack = stacks[s];
-    if (stack.count > kTexStackCapacity) {
-      error = "stack " + std::to_string(s) + ": count " + std::to_string(stack.count) +
-              " is above 100";
-      return false;
-    }
+    if (!CheckStackCount(s, stack, error)) return false;
     for (int k = 0; k < stack.count; ++k) {
       std::string why;
       if (!ValidateOperation(stack.opcodes[k], stack.params[k], why)) {

@@ -175,11 +175,7 @@ bool ExportProgram(const OpStack stacks[kTexStackCount], std::string& text, std:
   text.clear();
   for (int s = 0; s < kTexStackCount; ++s) {
     const OpStack& stack = stacks[s];
-    if (stack.count > kTexStackCapacity) {
-      error = "stack " + std::to_string(s) + ": count " + std::to_string(stack.count) +
-              " is above 100";
-      return false;
-    }
+    if (!CheckStackCount(s, stack, error)) return false;
     if (stack.count <= 0) continue;
     text += "stack " + std::to_string(s) + "\n";
     for (int k = 0; k < stack.count; ++k)

@@ -81,6 +81,8 @@ bool SlotBool(float slot);
 bool TexSizeValid(int32_t width, int32_t height, std::string& error);
 bool ValidateOperation(int32_t opcode, const OpParams& params, std::string& error);
 bool ValidateProgram(const OpStack stacks[kTexStackCount], std::string& error);
+// False, with the reason, when stack s holds more operations than it can.
+bool CheckStackCount(int s, const OpStack& stack, std::string& error);
 
 // The .tex format. ParseTexProgram reads the first 22020 bytes (more are
 // ignored, fewer are an error); it does not validate the operations.
