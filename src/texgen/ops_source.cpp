@@ -1,11 +1,16 @@
 // ops_source.cpp - opcodes 0-8: operations that build a whole layer from their
 // parameters and TexRandom alone.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "ops.h"
+#include "scratch.h"
 #include "texgen.h"
+#if defined(__x86_64__)
+#include "wide.h"
+#endif
 
 namespace {
 
@@ -45,6 +50,20 @@ struct CornerChannel {
 uint8_t Blend(const CornerChannel& v, const CellWeights& w) {
   return static_cast<uint8_t>(
       static_cast<int>(v.c[0] * w.w00 + v.c[1] * w.w10 + v.c[2] * w.w01 + v.c[3] * w.w11));
+}
+
+// One blob's field along a row, and a row of sums with a field times a strength added.
+inline void BlobField(float* __restrict f, int32_t w, int32_t bx, int32_t dy2, float inv) {
+  for (int32_t x = 0; x < w; ++x) {
+    const int32_t dx = bx - x;
+    const float r = static_cast<float>((dx * dx + dy2) * static_cast<double>(inv));
+    const float r2 = static_cast<float>(static_cast<double>(r) * r);
+    f[x] = static_cast<float>(r2 * -0.444444 * r + r2 * 1.888888 - r * 2.444444 + 1);
+  }
+}
+
+inline void AddField(float* __restrict t, const float* __restrict f, int32_t w, float strength) {
+  for (int32_t x = 0; x < w; ++x) t[x] = static_cast<float>(t[x] + static_cast<double>(f[x]) * strength);
 }
 
 }  // namespace
@@ -214,23 +233,27 @@ void blobsLayer(int32_t layer, int32_t seed, int32_t count, bool colour) {
   }
   const float inv = static_cast<float>(1.0 / (static_cast<int32_t>(w * h) * 0.333333));
   const int channels = colour ? 3 : 1;
+  // A row at a time, blob by blob over the whole row: each pixel still adds
+  // its blobs in order, and the loop over the row vectorises.
+  std::vector<float> sums(4 * static_cast<size_t>(w));
+  float* const t[3] = {sums.data(), sums.data() + w, sums.data() + 2 * static_cast<size_t>(w)};
+  float* const field = sums.data() + 3 * static_cast<size_t>(w);
   uint8_t* p = texGen.layers[layer];
-  for (int32_t y = 0; y < static_cast<int32_t>(h); ++y) {
-    for (int32_t x = 0; x < static_cast<int32_t>(w); ++x, p += 3) {
-      float t[3] = {0.0f, 0.0f, 0.0f};
+  RunKernel([&] {
+    for (int32_t y = 0; y < static_cast<int32_t>(h); ++y) {
+      std::fill(t[0], field, 0.0f);
       for (int i = 0; i < n; ++i) {
-        const int32_t dx = bx[i] - x, dy = by[i] - y;
-        const float r = static_cast<float>((dx * dx + dy * dy) * static_cast<double>(inv));
-        const float r2 = static_cast<float>(static_cast<double>(r) * r);
-        const float f = static_cast<float>(r2 * -0.444444 * r + r2 * 1.888888 - r * 2.444444 + 1);
-        for (int c = 0; c < channels; ++c)
-          t[c] = static_cast<float>(t[c] + static_cast<double>(f) * strength[c][i]);
+        const int32_t dy = by[i] - y;
+        BlobField(field, static_cast<int32_t>(w), bx[i], dy * dy, inv);
+        for (int c = 0; c < channels; ++c) AddField(t[c], field, static_cast<int32_t>(w), strength[c][i]);
       }
-      p[0] = ClampByte(static_cast<double>(t[0]));
-      p[1] = colour ? ClampByte(static_cast<double>(t[1])) : p[0];
-      p[2] = colour ? ClampByte(static_cast<double>(t[2])) : p[0];
+      for (int32_t x = 0; x < static_cast<int32_t>(w); ++x, p += 3) {
+        p[0] = ClampByte(static_cast<double>(t[0][x]));
+        p[1] = colour ? ClampByte(static_cast<double>(t[1][x])) : p[0];
+        p[2] = colour ? ClampByte(static_cast<double>(t[2][x])) : p[0];
+      }
     }
-  }
+  });
 }
 
 namespace {
@@ -266,21 +289,133 @@ int MandelEscape(float cr, float ci, float bailout) {
   return 255;
 }
 
+void MandelRowPlain(const float* crs, float ci, float bailout, int w, uint8_t* counts) {
+  for (int x = 0; x < w; ++x) counts[x] = static_cast<uint8_t>(MandelEscape(crs[x], ci, bailout));
+}
+
+#if defined(__x86_64__)
+
+// MandelEscape for eight points at a time, one per lane. Each lane does the
+// scalar step's IEEE operations in its order: singles widened to double
+// (exact), double products and sums rounded to nearest as the scalar code
+// rounds them (the same MXCSR), then narrowed to single (vcvtpd2ps rounds as
+// cvtsd2ss does). The squares are single products: the double product of two
+// singles is exact, so rounding it to single is the correctly rounded single
+// product, overflow and subnormals included. Nothing is fused. The lanes of a
+// group start together, so a lane's step count is its group's and Brent's
+// refresh times are the same for every lane. A lane that has escaped or
+// cycled keeps iterating but is masked out of every later decision; its
+// count is final. Several groups run side by side, each moving on to the
+// next eight points of the row when it is done, so that one group's steps
+// fill the others' latency.
+#define LANES_INLINE [[TEX_WIDE_BUILD, gnu::always_inline]] inline
+
+struct MandelGroup {
+  __m256 zr, zi, savedR, savedI;
+  __m512d cr;
+  __m256i count;
+  __mmask8 active;
+  int x0, step, power, distance;
+};
+
+LANES_INLINE __m512d Widen(__m256 v) { return _mm512_cvtps_pd(v); }
+
+LANES_INLINE void MandelStart(MandelGroup& g, const float* crs, int x0, __m256 ci) {
+  g.zr = g.savedR = _mm256_loadu_ps(crs + x0);
+  g.zi = g.savedI = ci;
+  g.cr = Widen(g.zr);
+  g.count = _mm256_set1_epi32(255);
+  g.active = 0xFF;
+  g.x0 = x0;
+  g.step = 0;
+  g.power = 1;
+  g.distance = 0;
+}
+
+LANES_INLINE void MandelStep(MandelGroup& g, __m512d ci, __m512d bailout) {
+  const __m512d r = Widen(g.zr), im = Widen(g.zi);
+  const __m512d r2 = Widen(_mm256_mul_ps(g.zr, g.zr)), i2 = Widen(_mm256_mul_ps(g.zi, g.zi));
+  const __mmask8 escaped = _mm512_mask_cmp_pd_mask(g.active, _mm512_add_pd(r2, i2), bailout, _CMP_GT_OQ);
+  g.count = _mm256_mask_mov_epi32(g.count, escaped, _mm256_set1_epi32(g.step));
+  g.zi = _mm512_cvtpd_ps(_mm512_add_pd(_mm512_mul_pd(_mm512_mul_pd(r, _mm512_set1_pd(2.0)), im), ci));
+  g.zr = _mm512_cvtpd_ps(_mm512_add_pd(_mm512_sub_pd(r2, i2), g.cr));
+  const __mmask8 same = _mm256_cmpeq_epi32_mask(_mm256_castps_si256(g.zr), _mm256_castps_si256(g.savedR)) &
+                        _mm256_cmpeq_epi32_mask(_mm256_castps_si256(g.zi), _mm256_castps_si256(g.savedI));
+  g.active &= static_cast<__mmask8>(~(escaped | same));  // cycled: the count stays 255
+  if (++g.distance == g.power) {
+    g.savedR = g.zr;
+    g.savedI = g.zi;
+    g.power *= 2;
+    g.distance = 0;
+  }
+  if (++g.step == 256) g.active = 0;
+}
+
+LANES_INLINE void MandelStore(const MandelGroup& g, int w, uint8_t* counts) {
+  alignas(32) int32_t n[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(n), g.count);
+  for (int k = 0; k < 8 && g.x0 + k < w; ++k) counts[g.x0 + k] = static_cast<uint8_t>(n[k]);
+}
+
+// crs holds w points padded to a multiple of 8.
+[[TEX_WIDE_BUILD]] void MandelRowWide(const float* crs, float ci, float bailout, int w, uint8_t* counts) {
+  constexpr int kGroups = 4;
+  const __m256 ciLanes = _mm256_set1_ps(ci);
+  const __m512d ciWide = _mm512_set1_pd(ci), bail = _mm512_set1_pd(bailout);
+  MandelGroup groups[kGroups];
+  int next = 0, running = 0;
+  for (MandelGroup& g : groups) {
+    g.active = 0;
+    if (next < w) {
+      MandelStart(g, crs, next, ciLanes);
+      next += 8;
+      ++running;
+    }
+  }
+  while (running > 0) {
+    for (MandelGroup& g : groups) {
+      if (!g.active) continue;
+      MandelStep(g, ciWide, bail);
+      if (g.active) continue;
+      MandelStore(g, w, counts);
+      if (next < w) {
+        MandelStart(g, crs, next, ciLanes);
+        next += 8;
+      } else {
+        --running;
+      }
+    }
+  }
+}
+
+#endif
+
 }  // namespace
 
 void mandelBrot(int32_t layer, float left, float viewWidth, float top, float viewHeight,
                 float bailout) {
-  const float stepX = static_cast<float>(static_cast<double>(viewWidth) / texGen.width);
+  const int w = texGen.width;
+  const float stepX = static_cast<float>(static_cast<double>(viewWidth) / w);
   const float stepY = static_cast<float>(static_cast<double>(viewHeight) / texGen.height);
+  // Every row walks the same cr, from left.
+  std::vector<float> crs((static_cast<size_t>(w) + 7) / 8 * 8);
+  float cr = left;
+  for (int x = 0; x < w; ++x) {
+    crs[x] = cr;
+    cr = static_cast<float>(static_cast<double>(cr) + stepX);
+  }
+  std::vector<uint8_t> counts(static_cast<size_t>(w));
   uint8_t* p = texGen.layers[layer];
   float ci = top;
   for (int y = 0; y < texGen.height; ++y) {
-    float cr = left;
-    for (int x = 0; x < texGen.width; ++x, p += 3) {
-      const int n = MandelEscape(cr, ci, bailout);
-      p[0] = static_cast<uint8_t>(n);
-      p[1] = p[2] = static_cast<uint8_t>(255 - n);
-      cr = static_cast<float>(static_cast<double>(cr) + stepX);
+#if defined(__x86_64__)
+    if (texWideKernels) MandelRowWide(crs.data(), ci, bailout, w, counts.data());
+    else
+#endif
+      MandelRowPlain(crs.data(), ci, bailout, w, counts.data());
+    for (int x = 0; x < w; ++x, p += 3) {
+      p[0] = counts[x];
+      p[1] = p[2] = static_cast<uint8_t>(255 - counts[x]);
     }
     ci = static_cast<float>(static_cast<double>(ci) + stepY);
   }

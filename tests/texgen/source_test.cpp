@@ -1,9 +1,11 @@
 // Source operations (opcodes 0-8).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "kernel_widths.h"
 #include "ops.h"
 #include "texgen.h"
 
@@ -216,24 +218,82 @@ int ReferenceEscape(float cr, float ci) {
   return 255;
 }
 
+// Every pixel against the loop as written, in both kernel builds: views
+// across the set's edge, deep zooms whose steps round, views whose corners
+// are huge, infinite or NaN (no escape, escape at once, overflow inside the
+// loop), and widths below and across the eight lanes of a group.
 TEST_F(Sources, MandelBrotMatchesThePlainIteration) {
-  Use(64, 64);
+  const float inf = INFINITY, nan = NAN;
   const struct { float left, top, width, height; } views[] = {
       {-2, -1.5f, 3, 3}, {-0.76f, 0.08f, 0.02f, 0.02f}, {-0.7454f, 0.1130f, 0.0004f, 0.0004f},
-      {0.25f, -0.01f, 0.02f, 0.02f}, {-1.79f, -0.01f, 0.03f, 0.02f}, {-0.2f, -1.1f, 0.1f, 0.1f}};
-  for (const auto& v : views) {
-    mandelBrot(0, v.left, v.width, v.top, v.height, 16.0f);
-    const float stepX = static_cast<float>(static_cast<double>(v.width) / 64);
-    const float stepY = static_cast<float>(static_cast<double>(v.height) / 64);
-    float ci = v.top;
-    for (int y = 0; y < 64; ++y) {
-      float cr = v.left;
-      for (int x = 0; x < 64; ++x) {
-        ASSERT_EQ(TexPixel(0, x, y)[0], ReferenceEscape(cr, ci)) << v.left << " " << x << "," << y;
-        cr = static_cast<float>(static_cast<double>(cr) + stepX);
+      {0.25f, -0.01f, 0.02f, 0.02f}, {-1.79f, -0.01f, 0.03f, 0.02f}, {-0.2f, -1.1f, 0.1f, 0.1f},
+      {-0.75f, 0.1f, 1e-6f, 1e-6f}, {0.3f, 0.0f, 1e-30f, -1e-38f}, {-1.0f, 0.0f, 0.0f, 0.0f},
+      {-2.0f, 0.0f, 4.0f, 0.0f}, {1e19f, -1e19f, 1e20f, 1e20f}, {-3e38f, 3e38f, 6e38f, -6e38f},
+      {-inf, 0.0f, 1.0f, 1.0f}, {0.0f, inf, 1.0f, -inf}, {nan, 0.0f, 1.0f, 1.0f},
+      {-0.5f, 0.0f, nan, 0.5f}, {-0.0f, -0.0f, 1e-45f, 1e-45f}};
+  for (const int size : {64, 16, 8, 4, 2}) {
+    Use(size, size);
+    ForEachKernelWidth([&] {
+      for (const auto& v : views) {
+        mandelBrot(0, v.left, v.width, v.top, v.height, 16.0f);
+        const float stepX = static_cast<float>(static_cast<double>(v.width) / size);
+        const float stepY = static_cast<float>(static_cast<double>(v.height) / size);
+        float ci = v.top;
+        for (int y = 0; y < size; ++y) {
+          float cr = v.left;
+          for (int x = 0; x < size; ++x) {
+            const int n = ReferenceEscape(cr, ci);
+            const uint8_t* p = TexPixel(0, x, y);
+            ASSERT_EQ(p[0], n) << v.left << " " << v.top << " size " << size << " at " << x << "," << y;
+            ASSERT_EQ(p[1], 255 - n);
+            ASSERT_EQ(p[2], 255 - n);
+            cr = static_cast<float>(static_cast<double>(cr) + stepX);
+          }
+          ci = static_cast<float>(static_cast<double>(ci) + stepY);
+        }
       }
-      ci = static_cast<float>(static_cast<double>(ci) + stepY);
+    });
+  }
+}
+
+// blobsLayer as written, pixel by pixel with its blobs inner.
+void ReferenceBlobs(int layer, uint32_t seed, int count, bool colour) {
+  const uint32_t w = static_cast<uint32_t>(texGen.width), h = static_cast<uint32_t>(texGen.height);
+  int32_t bx[16], by[16];
+  float s[3][16];
+  for (int i = 0; i < count; ++i) {
+    bx[i] = static_cast<int32_t>(((Draw(seed) * w) >> 8) & (w - 1));
+    by[i] = static_cast<int32_t>(((Draw(seed) * h) >> 8) & (h - 1));
+    for (int c = 0; c < (colour ? 3 : 1); ++c)
+      s[c][i] = static_cast<float>(((Draw(seed) & 255) * 0.00392156862745 + 0.1) * 150);
+  }
+  const float inv = static_cast<float>(1.0 / (static_cast<int32_t>(w * h) * 0.333333));
+  for (int32_t y = 0; y < static_cast<int32_t>(h); ++y)
+    for (int32_t x = 0; x < static_cast<int32_t>(w); ++x) {
+      float t[3] = {0, 0, 0};
+      for (int i = 0; i < count; ++i) {
+        const int32_t dx = bx[i] - x, dy = by[i] - y;
+        const float r = static_cast<float>((dx * dx + dy * dy) * static_cast<double>(inv));
+        const float r2 = static_cast<float>(static_cast<double>(r) * r);
+        const float f = static_cast<float>(r2 * -0.444444 * r + r2 * 1.888888 - r * 2.444444 + 1);
+        for (int c = 0; c < 3; ++c) t[c] = static_cast<float>(t[c] + static_cast<double>(f) * s[colour ? c : 0][i]);
+      }
+      uint8_t* p = TexPixel(layer, x, y);
+      for (int c = 0; c < 3; ++c) p[c] = ClampByte(static_cast<double>(t[colour ? c : 0]));
     }
+}
+
+TEST_F(Sources, BlobsMatchThePixelRule) {
+  const struct { int w, h, seed, count; bool colour; } cases[] = {
+      {256, 256, 5, 16, true}, {64, 128, 77, 16, false}, {128, 32, 0, 3, true}, {2, 2, 9, 16, true},
+      {8, 4, 123456, 1, false}};
+  for (const auto& c : cases) {
+    Use(c.w, c.h);
+    ForEachKernelWidth([&] {
+      ReferenceBlobs(1, static_cast<uint32_t>(c.seed), c.count, c.colour);
+      blobsLayer(0, c.seed, c.count, c.colour);
+      ASSERT_EQ(Copy(0), Copy(1)) << c.w << "x" << c.h << " seed " << c.seed;
+    });
   }
 }
 
