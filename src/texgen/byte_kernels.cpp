@@ -6,9 +6,11 @@
 // blend on the index's top bit). Without them everything runs plain.
 #include "byte_kernels.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 // An output is the same array as an input or apart from it, never shifted,
 // so the plain arithmetic loops vectorise without overlap checks.
@@ -263,16 +265,75 @@ bool ProductsExactInSingle(float f) {
   return (std::bit_cast<uint32_t>(f) & 0xFFu) == 0;
 }
 
+// x fa + B, B = y fb exact, in the packed lanes of MulPackedBlock: y x fb is
+// (2^23 + y) x fb less 2^23 x fb in one exact fused step, x is 2^23 + x less
+// 2^23, and a second fused step rounds x fa + B once, to single. The caller
+// sees to it that this is the rule's double sum rounded to single and below
+// 2^31 (then the packs clamp as in the product).
+struct AddPackedBlock {
+  __m512 fa, fb, offset;
+  WIDE_INLINE __m512i Truncated(__m512i x, __m512i y) const {
+    const __m512 shift = _mm512_set1_ps(0x1p23f);
+    const __m512 product = _mm512_fmadd_ps(_mm512_castsi512_ps(y), fb, offset);
+    const __m512 v = _mm512_fmadd_ps(_mm512_sub_ps(_mm512_castsi512_ps(x), shift), fa, product);
+    return _mm512_cvttps_epi32(v);
+  }
+  WIDE_INLINE __m512i Words(__m512i x, __m512i y) const {
+    const __m512i exponent = _mm512_set1_epi16(0x4B00);
+    return _mm512_packs_epi32(Truncated(_mm512_unpacklo_epi16(x, exponent), _mm512_unpacklo_epi16(y, exponent)),
+                              Truncated(_mm512_unpackhi_epi16(x, exponent), _mm512_unpackhi_epi16(y, exponent)));
+  }
+  WIDE_INLINE void operator()(const uint8_t* a, const uint8_t* b, uint8_t* out) const {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i x = _mm512_loadu_si512(a), y = _mm512_loadu_si512(b);
+    _mm512_storeu_si512(out, _mm512_packus_epi16(Words(_mm512_unpacklo_epi8(x, zero), _mm512_unpacklo_epi8(y, zero)),
+                                                 Words(_mm512_unpackhi_epi8(x, zero), _mm512_unpackhi_epi8(y, zero))));
+  }
+};
+
+// Exponents of the highest and lowest set bits of a normal single.
+int TopBit(float f) { return std::ilogb(f); }
+int LowBit(float f) {
+  return std::ilogb(f) - 23 + std::countr_zero((std::bit_cast<uint32_t>(f) & 0x7FFFFFu) | 0x800000u);
+}
+
+// x fa + y fb for bytes x, y is exact in double: its set bits lie between
+// the lowest bit of either factor and 2^10 above the higher one, at most 53
+// bits. Zero factors add nothing; others must be normal and below 2^23, which
+// also keeps every sum below 2^31.
+bool SumExactInDouble(float fa, float fb) {
+  int top = -1000, low = 1000;
+  for (float f : {fa, fb}) {
+    if (f == 0.0f) continue;
+    if (std::fpclassify(f) != FP_NORMAL || std::fabs(f) >= 0x1p23f) return false;
+    top = std::max(top, TopBit(f));
+    low = std::min(low, LowBit(f));
+  }
+  return top + 10 - low <= 53;
+}
+
 // With both products exact in single, the single sum is the double sum
 // rounded to single: two singles whose exponents lie at most 29 apart add
 // exactly in double, and when they lie further apart the smaller is below
 // half an ulp of the larger, so both roundings give the larger.
+// With one product exact in single and the double sum exact, one fused step
+// gives the double sum rounded to single (the sum commutes, so either factor
+// may be the short one).
 WIDE void AddWeightedWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float fa,
                           float fb) {
-  if (ProductsExactInSingle(fa) && ProductsExactInSingle(fb))
+  const bool shortA = ProductsExactInSingle(fa), shortB = ProductsExactInSingle(fb);
+  if ((shortA || shortB) && SumExactInDouble(fa, fb)) {
+    if (!shortB) {
+      std::swap(a, b);
+      std::swap(fa, fb);
+    }
+    ForEachBlock<64>(a, b, out, n,
+                     AddPackedBlock{_mm512_set1_ps(fa), _mm512_set1_ps(fb), _mm512_set1_ps(-0x1p23f * fb)});
+  } else if (shortA && shortB) {
     ForEachBlock<64>(a, b, out, n, AddSingleBlock{_mm512_set1_ps(fa), _mm512_set1_ps(fb)});
-  else
+  } else {
     ForEachBlock<64>(a, b, out, n, AddDoubleBlock{_mm512_set1_pd(fa), _mm512_set1_pd(fb)});
+  }
 }
 
 struct MulScaledBlock {
@@ -285,8 +346,38 @@ struct MulScaledBlock {
   }
 };
 
+// The product in 16-bit lanes, then each word w as the single 2^23 + w (its
+// bits beside the exponent word 0x4B00). One fused step gives round(w x k):
+// (2^23 + w) x k less 2^23 x k is w x k exactly before its one rounding, and
+// 2^23 x k is exact. Unpacking within 128-bit lanes and packing back keeps
+// the byte order. Results up to 2^31 truncate to 32-bit integers that the
+// saturating packs turn into 255; below 0 and NaN (0x80000000) into 0.
+struct MulPackedBlock {
+  __m512 k, offset;
+  WIDE_INLINE __m512i Truncated(__m512i bits) const {
+    return _mm512_cvttps_epi32(_mm512_fmadd_ps(_mm512_castsi512_ps(bits), k, offset));
+  }
+  WIDE_INLINE __m512i Words(__m512i product) const {
+    const __m512i exponent = _mm512_set1_epi16(0x4B00);
+    return _mm512_packs_epi32(Truncated(_mm512_unpacklo_epi16(product, exponent)),
+                              Truncated(_mm512_unpackhi_epi16(product, exponent)));
+  }
+  WIDE_INLINE void operator()(const uint8_t* a, const uint8_t* b, uint8_t* out) const {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i x = _mm512_loadu_si512(a), y = _mm512_loadu_si512(b);
+    const __m512i low = _mm512_mullo_epi16(_mm512_unpacklo_epi8(x, zero), _mm512_unpacklo_epi8(y, zero));
+    const __m512i high = _mm512_mullo_epi16(_mm512_unpackhi_epi8(x, zero), _mm512_unpackhi_epi8(y, zero));
+    _mm512_storeu_si512(out, _mm512_packus_epi16(Words(low), Words(high)));
+  }
+};
+
+// The packed block needs 2^23 x k finite and every product below 2^31 (65025
+// x 2^14 is); an infinite k would also make 2^23 x k less 2^23 x k NaN.
 WIDE void MulScaledWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float k) {
-  ForEachBlock<64>(a, b, out, n, MulScaledBlock{_mm512_set1_ps(k)});
+  if (std::fabs(k) < 0x1p14f)
+    ForEachBlock<64>(a, b, out, n, MulPackedBlock{_mm512_set1_ps(k), _mm512_set1_ps(-0x1p23f * k)});
+  else
+    ForEachBlock<64>(a, b, out, n, MulScaledBlock{_mm512_set1_ps(k)});
 }
 
 const bool kHasWide = [] {

@@ -25,9 +25,13 @@
 
 namespace {
 
-// Low 8 bits of truncate(i x factor) for every byte i.
+// Low 8 bits of truncate(i x factor) for every byte i: TexTrunc written out
+// so that the loop has no call (NaN and products beyond 2^63 give 0).
 void TruncatedProducts(float factor, uint8_t table[256]) {
-  for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(TexTrunc(i * static_cast<double>(factor)));
+  for (int i = 0; i < 256; ++i) {
+    const double v = i * static_cast<double>(factor);
+    table[i] = v >= -0x1p63 && v < 0x1p63 ? static_cast<uint8_t>(static_cast<int64_t>(v)) : 0;
+  }
 }
 
 void CombineMapped(int32_t a, int32_t b, int32_t dest, float s1, float s2, ByteOp op) {
