@@ -91,15 +91,21 @@ HWL_DECODE_INLINE void PutGroup(const Group& g, const uint8_t* values, int16_t* 
   }
 }
 
+// Coefficient, symbol and value indices of a decode in progress.
+struct Cursor {
+  uint64_t i, j, k;
+};
+
+// Decodes from `at` to the end of the plane.
 template <bool kShuffle>
-HWL_DECODE_INLINE void DecodeGroups(const RawPlane& raw, uint64_t n, int16_t* plane) {
+HWL_DECODE_INLINE void DecodeGroups(const RawPlane& raw, uint64_t n, int16_t* plane, Cursor at0) {
   const uint8_t* values = raw.values;
   const uint8_t* packed = raw.symbols;
   const uint64_t symbolCount = raw.symbolCount, valueCount = raw.valueCount;
   auto at = [packed](uint64_t index) {
     return uint32_t{packed[index >> 2]} >> (2 * (index & 3)) & 3;
   };
-  uint64_t i = 0, j = 0, k = 0;
+  uint64_t i = at0.i, j = at0.j, k = at0.k;
   while (i < n && j < symbolCount) {
     // Four symbols from any position while four coefficients, symbols and
     // values are left; the packed arrays are padded, so reading past the
@@ -143,12 +149,62 @@ HWL_DECODE_INLINE void DecodeGroups(const RawPlane& raw, uint64_t n, int16_t* pl
 
 #if defined(__x86_64__)
 void DecodeShuffled(const RawPlane& raw, uint64_t n, int16_t* plane) {
-  DecodeGroups<true>(raw, n, plane);
+  DecodeGroups<true>(raw, n, plane, Cursor{0, 0, 0});
+}
+
+// Symbol bits j .. j + 63 (32 symbols); the packed symbols are padded, so
+// the ninth byte is there.
+HWL_TARGET_AVX512 HWL_DECODE_INLINE uint64_t SymbolWindow(const uint8_t* packed, uint64_t j) {
+  const uint8_t* p = packed + (j >> 2);
+  uint64_t word;
+  memcpy(&word, p, 8);
+  const unsigned shift = 2 * (j & 3);
+  return word >> shift | uint64_t{p[8]} << 1 << (63 - shift);
+}
+
+// Up to 32 coefficients a step: the symbols before the first run expand
+// their values into 16-bit lanes (VBMI2), signed under a mask; then the run,
+// if its high part is in the same window. Lanes past the symbols used are
+// rewritten by later steps, as are zeros a run stores past its end.
+HWL_TARGET_AVX512 void DecodeWide(const RawPlane& raw, uint64_t n, int16_t* plane) {
+  const uint8_t* values = raw.values;
+  const uint64_t symbolCount = raw.symbolCount, valueCount = raw.valueCount;
+  const __m512i zero = _mm512_setzero_si512();
+  uint64_t i = 0, j = 0, k = 0;
+  while (j + 32 <= symbolCount && i + 32 <= n && k + 32 <= valueCount) {
+    const uint64_t window = SymbolWindow(raw.symbols, j);
+    const uint32_t low = static_cast<uint32_t>(_pext_u64(window, 0x5555555555555555u));
+    const uint32_t high = static_cast<uint32_t>(_pext_u64(window, 0xaaaaaaaaaaaaaaaau));
+    const uint32_t runs = low & ~high;
+    const unsigned used = _tzcnt_u32(runs);  // symbols before the first run, 32 for none
+    const uint32_t before = used == 32 ? ~0u : (1u << used) - 1;
+    const __mmask32 taking = high & before, negative = low & high & before;
+    const __m512i magnitudes =
+        _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + k)));
+    __m512i lanes = _mm512_maskz_expand_epi16(taking, magnitudes);
+    lanes = _mm512_mask_sub_epi16(lanes, negative, zero, lanes);
+    _mm512_storeu_si512(plane + i, lanes);
+    i += used;
+    j += used;
+    k += _mm_popcnt_u32(taking);
+    if (used >= 31) continue;
+    const uint64_t run = (uint64_t{(window >> (2 * used + 2)) & 3} << raw.bits) + values[k] + 1;
+    const uint64_t end = std::min(i + run, n);
+    if (i + ((run + 31) & ~uint64_t{31}) <= n) {
+      for (uint64_t z = i; z < end; z += 32) _mm512_storeu_si512(plane + z, zero);
+    } else {
+      std::fill(plane + i, plane + end, int16_t{0});
+    }
+    i = end;
+    j += 2;
+    ++k;
+  }
+  DecodeGroups<true>(raw, n, plane, Cursor{i, j, k});
 }
 #endif
 
 void DecodePlain(const RawPlane& raw, uint64_t n, int16_t* plane) {
-  DecodeGroups<false>(raw, n, plane);
+  DecodeGroups<false>(raw, n, plane, Cursor{0, 0, 0});
 }
 
 }  // namespace
@@ -167,7 +223,8 @@ void DecodePlane(int32_t* plane, const uint8_t* symbols, uint32_t symbolCount,
 
 void DecodeRawPlane(const RawPlane& raw, uint64_t n, int16_t* plane) {
 #if defined(__x86_64__)
-  if (WideKernelsInUse()) return DecodeShuffled(raw, n, plane);
+  if (KernelsInUse() == HwlKernels::kAvx512) return DecodeWide(raw, n, plane);
+  if (KernelsInUse() == HwlKernels::kAvx2) return DecodeShuffled(raw, n, plane);
 #endif
   DecodePlain(raw, n, plane);
 }

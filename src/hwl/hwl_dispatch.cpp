@@ -1,8 +1,9 @@
-// hwl_dispatch.cpp - picks the AVX2 or the plain x86-64 build of each inner
-// loop once, from what the processor reports.
+// hwl_dispatch.cpp - picks the AVX-512, AVX2 or plain x86-64 build of each
+// inner loop once, from what the processor reports.
 #include "hwl_dispatch.h"
 
 #include "hwl_kernels.h"
+#include "hwl_wide.h"
 
 namespace {
 
@@ -17,92 +18,96 @@ HWL_INLINE void PairBody(const StageRows& s, const PairInput& in, int k, double*
   hwlk::SynthesiseRow<kLanes>(s.odd, hw, out1);
 }
 
-void PairBase(const StageRows& s, const PairInput& in, int k, double* out0, double* out1) {
-  PairBody<2>(s, in, k, out0, out1);
-}
-
-void ScaleBase(const StageSource& src, size_t at, int n, double* out) {
+HWL_INLINE void ScaleBody(const StageSource& src, size_t at, int n, double* out) {
   if (src.real)
     hwlk::ScaleRow(src.real + at, src.factor, n, out);
   else
     hwlk::ScaleRow(src.integer + at, src.factor, n, out);
 }
 
-void PackBgrBase(const double* y, const double* u, const double* v, int n, uint8_t* out) {
-  hwlk::PackBgrRow<2>(y, u, v, n, out);
+// One build of every kernel.
+struct KernelSet {
+  void (*pair)(const StageRows&, const PairInput&, int, double*, double*);
+  void (*scale)(const StageSource&, size_t, int, double*);
+  void (*packBgr)(const double*, const double*, const double*, int, uint8_t*);
+  void (*packGrey)(const double*, int, uint8_t*);
+};
+
+// Instantiates the kernels for kLanes lanes under a target attribute.
+#define HWL_KERNEL_SET(name, kLanes, TARGET)                                                 \
+  TARGET void name##Pair(const StageRows& s, const PairInput& in, int k, double* out0,    \
+                         double* out1) {                                                   \
+    PairBody<kLanes>(s, in, k, out0, out1);                                                \
+  }                                                                                        \
+  TARGET void name##Scale(const StageSource& src, size_t at, int n, double* out) {        \
+    ScaleBody(src, at, n, out);                                                            \
+  }                                                                                        \
+  TARGET void name##PackBgr(const double* y, const double* u, const double* v, int n,     \
+                            uint8_t* out) {                                                \
+    hwlk::PackBgrRow<kLanes>(y, u, v, n, out);                                             \
+  }                                                                                        \
+  TARGET void name##PackGrey(const double* in, int n, uint8_t* out) {                      \
+    hwlk::PackGreyRow<kLanes>(in, n, out);                                                 \
+  }                                                                                        \
+  constexpr KernelSet k##name = {name##Pair, name##Scale, name##PackBgr, name##PackGrey};
+
+#define HWL_BASELINE
+HWL_KERNEL_SET(Plain, 2, HWL_BASELINE)
+
+#if defined(__x86_64__)
+HWL_KERNEL_SET(Avx2, 4, HWL_TARGET_AVX2)
+constexpr KernelSet kAvx512 = {WidePair, WideScale, WidePackBgr, WidePackGrey};
+
+// Static initialisers may run before the library's own feature query.
+bool CpuHas(bool wide) {
+  __builtin_cpu_init();
+  if (!wide) return __builtin_cpu_supports("avx2");
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
+         __builtin_cpu_supports("popcnt");
 }
 
-void PackGreyBase(const double* in, int n, uint8_t* out) { hwlk::PackGreyRow<2>(in, n, out); }
-
-#if defined(__x86_64__) || defined(__i386__)
-#define HWL_AVX2 __attribute__((target("avx2")))
-
-HWL_AVX2 void PairAvx2(const StageRows& s, const PairInput& in, int k, double* out0,
-                       double* out1) {
-  PairBody<4>(s, in, k, out0, out1);
-}
-
-HWL_AVX2 void ScaleAvx2(const StageSource& src, size_t at, int n, double* out) {
-  if (src.real)
-    hwlk::ScaleRow(src.real + at, src.factor, n, out);
-  else
-    hwlk::ScaleRow(src.integer + at, src.factor, n, out);
-}
-
-HWL_AVX2 void PackBgrAvx2(const double* y, const double* u, const double* v, int n,
-                          uint8_t* out) {
-  hwlk::PackBgrRow<4>(y, u, v, n, out);
-}
-
-HWL_AVX2 void PackGreyAvx2(const double* in, int n, uint8_t* out) {
-  hwlk::PackGreyRow<4>(in, n, out);
-}
-
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kHasAvx2 = CpuHas(false);
+const bool kHasAvx512 = kHasAvx2 && CpuHas(true);
 #else
-const bool kHasAvx2 = false;
-#define PairAvx2 PairBase
-#define ScaleAvx2 ScaleBase
-#define PackBgrAvx2 PackBgrBase
-#define PackGreyAvx2 PackGreyBase
+constexpr KernelSet kAvx2 = kPlain, kAvx512 = kPlain;
+const bool kHasAvx2 = false, kHasAvx512 = false;
 #endif
 
-bool useAvx2 = kHasAvx2;
+HwlKernels Available(HwlKernels widest) {
+  if (widest == HwlKernels::kAvx512 && kHasAvx512) return HwlKernels::kAvx512;
+  if (widest != HwlKernels::kPlain && kHasAvx2) return HwlKernels::kAvx2;
+  return HwlKernels::kPlain;
+}
+
+HwlKernels inUse = Available(HwlKernels::kAvx512);
+const KernelSet* kernels =
+    inUse == HwlKernels::kAvx512 ? &kAvx512 : inUse == HwlKernels::kAvx2 ? &kAvx2 : &kPlain;
 
 }  // namespace
 
-bool UseWideKernels(bool wide) {
-  useAvx2 = wide && kHasAvx2;
-  return useAvx2;
+HwlKernels UseKernels(HwlKernels widest) {
+  inUse = Available(widest);
+  kernels = inUse == HwlKernels::kAvx512 ? &kAvx512
+            : inUse == HwlKernels::kAvx2 ? &kAvx2
+                                         : &kPlain;
+  return inUse;
 }
 
-bool WideKernelsInUse() { return useAvx2; }
+HwlKernels KernelsInUse() { return inUse; }
 
 void SynthesisePair(const StageRows& s, const PairInput& in, int k, double* out0,
                     double* out1) {
-  if (useAvx2)
-    PairAvx2(s, in, k, out0, out1);
-  else
-    PairBase(s, in, k, out0, out1);
+  kernels->pair(s, in, k, out0, out1);
 }
 
 void ScaleSourceRow(const StageSource& src, size_t at, int n, double* out) {
-  if (useAvx2)
-    ScaleAvx2(src, at, n, out);
-  else
-    ScaleBase(src, at, n, out);
+  kernels->scale(src, at, n, out);
 }
 
 void PackBgrRows(const double* y, const double* u, const double* v, int n, uint8_t* out) {
-  if (useAvx2)
-    PackBgrAvx2(y, u, v, n, out);
-  else
-    PackBgrBase(y, u, v, n, out);
+  kernels->packBgr(y, u, v, n, out);
 }
 
-void PackGreyRows(const double* in, int n, uint8_t* out) {
-  if (useAvx2)
-    PackGreyAvx2(in, n, out);
-  else
-    PackGreyBase(in, n, out);
-}
+void PackGreyRows(const double* in, int n, uint8_t* out) { kernels->packGrey(in, n, out); }

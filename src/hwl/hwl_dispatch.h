@@ -22,11 +22,21 @@ void SynthesisePair(const StageRows& s, const PairInput& in, int k, double* out0
 // out[x] = source value at + x, times the source's factor, for n values.
 void ScaleSourceRow(const StageSource& src, size_t at, int n, double* out);
 
-// Chooses the AVX2 forms (when the processor has AVX2) or the plain ones;
-// returns whether AVX2 is now in use. Set once at start; tests run both.
-bool UseWideKernels(bool wide);
+// Builds of the inner loops, narrowest first. The AVX-512 build needs the
+// F, BW, VL, DQ and VBMI2 subsets and BMI2.
+enum class HwlKernels { kPlain, kAvx2, kAvx512 };
+
+// Chooses the widest build up to `widest` that the processor runs and
+// returns it. The widest available is in use from the start; tests run all.
+HwlKernels UseKernels(HwlKernels widest);
 // The symbol decoder follows the same choice.
-bool WideKernelsInUse();
+HwlKernels KernelsInUse();
+
+#if defined(__x86_64__)
+#define HWL_TARGET_AVX2 __attribute__((target("avx2")))
+#define HWL_TARGET_AVX512 \
+  __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi2")))
+#endif
 
 // Colour conversion and packing of n pixels (blue, green, red, 0).
 void PackBgrRows(const double* y, const double* u, const double* v, int n, uint8_t* out);

@@ -1,7 +1,8 @@
 // hwl_kernels.h - the inner loops of reconstruction, written once over a lane
 // count with GCC/clang vector extensions and instantiated for plain x86-64
-// (2 lanes) and AVX2 (4 lanes). Every lane performs the same IEEE operations
-// in the same order as the scalar rule, so both give identical doubles.
+// (2 lanes) and AVX2 (4 lanes); hwl_wide.cpp has the AVX-512 form. Every lane
+// performs the same IEEE operations in the same order as the scalar rule, so
+// all give identical doubles.
 #pragma once
 
 #include "hwl.h"

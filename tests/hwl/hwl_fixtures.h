@@ -82,14 +82,14 @@ inline HwlStatus LoadString(const std::string& file, std::vector<uint8_t>& pixel
 }
 
 // Runs `check` with the plain kernels and, where the processor has them,
-// with the AVX2 kernels; both must match the same expectations.
+// with the AVX2 and the AVX-512 kernels; all must match the same expectations.
 template <typename Check>
 void ForEachKernelWidth(const Check& check) {
-  for (bool wide : {false, true}) {
-    bool used = UseWideKernels(wide);
-    if (wide && !used) continue;
-    SCOPED_TRACE(wide ? "AVX2 kernels" : "plain kernels");
+  const char* names[] = {"plain kernels", "AVX2 kernels", "AVX-512 kernels"};
+  for (HwlKernels kernels : {HwlKernels::kPlain, HwlKernels::kAvx2, HwlKernels::kAvx512}) {
+    if (UseKernels(kernels) != kernels) continue;
+    SCOPED_TRACE(names[static_cast<int>(kernels)]);
     check();
   }
-  UseWideKernels(true);
+  UseKernels(HwlKernels::kAvx512);
 }

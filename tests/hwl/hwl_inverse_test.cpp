@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -153,6 +154,33 @@ TEST(HwlInverse, MatchesTheStepByStepTransform) {
   });
 }
 
+// NaN, infinities and signed zeros reach the smoothing tests from hostile
+// scales; every build must give the plain build's bits ("==" false and "!="
+// true on NaN, as in C). A NaN's sign depends on operand order, which the
+// compiler may swap in any build; every NaN packs to 0.
+TEST(HwlInverse, BuildsAgreeBitForBitOnSpecialValues) {
+  const double pool[] = {0, -0.0, 0, 1, 1, NAN, INFINITY, -INFINITY, 2.5};
+  const struct {
+    int w, h, levels;
+  } sizes[] = {{32, 32, 2}, {40, 24, 1}, {13, 7, 1}, {96, 16, 0}};
+  std::mt19937 rng(29);
+  for (const auto& s : sizes) {
+    std::vector<double> plane(size_t(s.w) * s.h);
+    for (double& v : plane) v = pool[rng() % std::size(pool)];
+    UseKernels(HwlKernels::kPlain);
+    std::vector<double> plain(plane.size());
+    InverseHaar(plane.data(), plain.data(), s.w, s.h, s.w, s.h, s.levels);
+    ForEachKernelWidth([&] {
+      std::vector<double> out(plane.size());
+      InverseHaar(plane.data(), out.data(), s.w, s.h, s.w, s.h, s.levels);
+      for (size_t i = 0; i < out.size(); ++i)
+        if (!std::isnan(out[i]) || !std::isnan(plain[i]))
+          ASSERT_EQ(memcmp(&out[i], &plain[i], sizeof(double)), 0)
+              << s.w << " x " << s.h << " at " << i << ": " << out[i] << " " << plain[i];
+    });
+  }
+}
+
 TEST(HwlInverse, ForwardThenInverseWithDetailGivesTheSourceBack) {
   std::mt19937 rng(3);
   const int w = 32, h = 16, levels = 2;
@@ -216,11 +244,16 @@ TEST(HwlInverse, RowPackersMatchTheSampleRules) {
     std::copy(pixel, pixel + 4, &bgr[4 * i]);
   }
   ForEachKernelWidth([&] {
-    std::vector<uint8_t> outGrey(n, 1), outBgr(4 * n, 1);
-    PackGreyRows(y.data(), n, outGrey.data());
-    PackBgrRows(y.data(), u.data(), v.data(), n, outBgr.data());
-    EXPECT_EQ(outGrey, grey);
-    EXPECT_EQ(outBgr, bgr);
+    // Lengths that end inside a vector must not write past their end.
+    for (int length : {n, n - 1, n - 7, 5}) {
+      std::vector<uint8_t> outGrey(n, 1), outBgr(4 * n, 1), wantGrey(n, 1), wantBgr(4 * n, 1);
+      std::copy(grey.begin(), grey.begin() + length, wantGrey.begin());
+      std::copy(bgr.begin(), bgr.begin() + 4 * length, wantBgr.begin());
+      PackGreyRows(y.data(), length, outGrey.data());
+      PackBgrRows(y.data(), u.data(), v.data(), length, outBgr.data());
+      EXPECT_EQ(outGrey, wantGrey) << length;
+      EXPECT_EQ(outBgr, wantBgr) << length;
+    }
   });
 }
 
