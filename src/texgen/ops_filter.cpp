@@ -14,11 +14,90 @@
 
 #include "ops.h"
 #include "scratch.h"
+#if defined(__x86_64__)
+#include "wide.h"
+#endif
 
 namespace {
 
 using Bytes = uint8_t* __restrict;
 using Row = const uint8_t* __restrict;
+
+#if defined(__x86_64__)
+// The wide 3 x 3 kernels (AVX-512 F/BW/VL intrinsics) have the plain ones'
+// shape: column values for a chunk into small buffers, entry j for byte
+// j - 3 (K::Columns, 64 bytes of the three rows at a time), then 64 output
+// bytes from entries i, i + 3 and i + 6 (K::Combine). A chunk of 1018 bytes
+// makes its 1024 entries whole vectors; the last vector of a run is masked,
+// loads and stores alike, so nothing outside the run is touched.
+constexpr ptrdiff_t kWideChunk = 1018;
+constexpr ptrdiff_t kWideEntries = 1024 + 64;  // the reads at i + 6 run past the chunk
+
+#define WIDE_STEP [[TEX_WIDE_BUILD, gnu::always_inline]] static inline
+
+template <class K>
+struct Wide3x3 {
+  [[TEX_WIDE_BUILD]] void operator()(Bytes o, Row u, Row m, Row d, ptrdiff_t n) const {
+    typename K::Entries e;
+    auto first = [](ptrdiff_t count) { return count >= 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1; };
+    for (ptrdiff_t start = 0; start < n; start += kWideChunk) {
+      const ptrdiff_t len = std::min(kWideChunk, n - start);
+      for (ptrdiff_t j = 0; j < len + 6; j += 64) {
+        const __mmask64 k = first(len + 6 - j);
+        const ptrdiff_t at = start - 3 + j;
+        K::Columns(e, j, _mm512_maskz_loadu_epi8(k, u + at), _mm512_maskz_loadu_epi8(k, m + at),
+                   _mm512_maskz_loadu_epi8(k, d + at));
+      }
+      for (ptrdiff_t i = 0; i < len; i += 64) _mm512_mask_storeu_epi8(o + start + i, first(len - i), K::Combine(e, i));
+    }
+  }
+};
+
+WIDE_STEP __m512i Load(const void* p) { return _mm512_loadu_si512(p); }
+
+WIDE_STEP __m512i Median3Wide(__m512i a, __m512i b, __m512i c) {
+  return _mm512_max_epu8(_mm512_min_epu8(a, b), _mm512_min_epu8(_mm512_max_epu8(a, b), c));
+}
+
+struct MedianWide {
+  struct Entries {
+    alignas(64) uint8_t low[kWideEntries], middle[kWideEntries], high[kWideEntries];
+  };
+  WIDE_STEP void Columns(Entries& e, ptrdiff_t j, __m512i u, __m512i m, __m512i d) {
+    const __m512i lo = _mm512_min_epu8(u, m), hi = _mm512_max_epu8(u, m);
+    _mm512_store_si512(e.low + j, _mm512_min_epu8(lo, d));
+    _mm512_store_si512(e.high + j, _mm512_max_epu8(hi, d));
+    _mm512_store_si512(e.middle + j, _mm512_max_epu8(lo, _mm512_min_epu8(hi, d)));
+  }
+  WIDE_STEP __m512i Combine(const Entries& e, ptrdiff_t i) {
+    const __m512i lows = _mm512_max_epu8(_mm512_max_epu8(Load(e.low + i), Load(e.low + i + 3)), Load(e.low + i + 6));
+    const __m512i highs = _mm512_min_epu8(_mm512_min_epu8(Load(e.high + i), Load(e.high + i + 3)), Load(e.high + i + 6));
+    const __m512i middles = Median3Wide(Load(e.middle + i), Load(e.middle + i + 3), Load(e.middle + i + 6));
+    return Median3Wide(lows, middles, highs);
+  }
+};
+#endif
+
+#if defined(__x86_64__)
+#define WIDE_KERNEL(K) Wide3x3<K>{}
+#else
+#define WIDE_KERNEL(K) nullptr
+#endif
+
+// The wide kernel when wide kernels are in use, else the plain one.
+template <class Wide, class Plain>
+void Filter3x3(int32_t source, int32_t dest, const Wide& wide, const Plain& plain) {
+  RunCopyFirst(source, dest, [&](uint8_t* out) {
+    const uint8_t* scratch = texGen.layers[kTexScratchLayer];
+#if defined(__x86_64__)
+    if (texWideKernels) {
+      Walk3x3Body(scratch, out, wide);
+      return;
+    }
+#endif
+    RunPlainBody([&] { Walk3x3Body(scratch, out, plain); });
+  });
+}
 
 void Filter3x3(int32_t source, int32_t dest, auto kernel) {
   RunCopyFirst(source, dest, [&](uint8_t* out) {
@@ -301,7 +380,7 @@ void edgeVLayer(int32_t source, int32_t dest) {
 void medianLayer(int32_t source, int32_t dest) {
   // Sort each column of three; the median of the nine is then the median of
   // the largest low, the middle middle and the smallest high.
-  Filter3x3(source, dest, [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
+  Filter3x3(source, dest, WIDE_KERNEL(MedianWide), [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
     uint8_t low[kChunk + 6], middle[kChunk + 6], high[kChunk + 6];
     ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
       Row up = u + start - 3, mid = m + start - 3, down = d + start - 3;
