@@ -72,7 +72,7 @@ struct TunnelWork {
       : depth(depth),
         k(static_cast<float>(width / (static_cast<double>(kTexPi) * 2))),
         angles(width), cosines(width), v(width), u(2 * static_cast<size_t>(width)),
-        weights(3 * static_cast<size_t>(width)) {}
+        weights(6 * static_cast<size_t>(width)) {}
 
   // Pixels (dxs[i], dy), and with `partners` also (-dxs[i], -dy) where that
   // lies inside the layer.
@@ -83,7 +83,7 @@ struct TunnelWork {
       angles[i] = static_cast<float>(std::atan(static_cast<float>(dy) * static_cast<double>(inv)));
     }
     for (int i = 0; i < n; ++i) cosines[i] = std::cos(static_cast<double>(angles[i]));
-    float* fractions = weights.data();
+    float* fractions = weights.data() + 3 * n;
     for (int i = 0; i < n; ++i) {
       const float inv = static_cast<float>(1.0 / dxs[i]);
       v[i] = SplitCoordinate(static_cast<float>(std::fabs(cosines[i] * depth * inv)));
@@ -96,7 +96,7 @@ struct TunnelWork {
       }
       fractions[3 * i + 2] = v[i].fraction;
     }
-    for (int i = 0; i < 3 * n; ++i) weights[i] = RampOf(fractions[i]);
+    RampsOf(fractions, weights.data(), 3 * n);
     const LayerSampler scratch(kTexScratchLayer);
     const size_t row = RowBytes();
     for (int i = 0; i < n; ++i) {
@@ -113,7 +113,7 @@ struct TunnelWork {
   std::vector<double> cosines;
   std::vector<SamplePoint> v;
   std::vector<int32_t> u;  // whole parts of u for the pixel and its partner
-  std::vector<float> weights;  // fractions, then ramps: u, partner's u, v
+  std::vector<float> weights;  // ramps, then fractions: u, partner's u, v
 };
 
 // Pixels first to last of one twirlLayer row, all inside the disc, so
@@ -122,8 +122,8 @@ struct TunnelWork {
 inline void TwirlRun(const LayerSampler& sampler, uint8_t* row, int first, int last, int cx, int cy, float dy,
                      const float* __restrict cosines, const float* __restrict sines, int32_t* __restrict wholes,
                      float* __restrict ramps) {
-  float* __restrict fractions = ramps;
   const int n = last - first + 1;
+  float* __restrict fractions = ramps + 2 * n;
   for (int i = 0; i < n; ++i) {
     const int dxi = first + i - cx;
     const float dx = static_cast<float>(dxi);
@@ -135,7 +135,7 @@ inline void TwirlRun(const LayerSampler& sampler, uint8_t* row, int first, int l
     fractions[2 * i] = static_cast<float>(sx - static_cast<double>(wholes[2 * i]));
     fractions[2 * i + 1] = static_cast<float>(sy - static_cast<double>(wholes[2 * i + 1]));
   }
-  for (int i = 0; i < 2 * n; ++i) ramps[i] = RampOf(fractions[i]);
+  RampsOf(fractions, ramps, 2 * n);
   for (int i = 0; i < n; ++i) sampler.Blend(row + 3 * (first + i), wholes[2 * i], wholes[2 * i + 1], ramps[2 * i], ramps[2 * i + 1]);
 }
 
@@ -145,7 +145,7 @@ inline void LogPolRows(const LayerSampler& sampler, uint8_t* out, const double* 
                        const double* __restrict sines, float k, int32_t* __restrict wholes, float* __restrict ramps) {
   const int w = texGen.width, h = texGen.height;
   const double cx = w / 2, cy = h / 2;
-  float* __restrict fractions = ramps;
+  float* __restrict fractions = ramps + 2 * w;
   for (int y = 0; y < h; ++y) {
     const double r = static_cast<float>(std::exp(y * static_cast<double>(k)));
     for (int x = 0; x < w; ++x) {
@@ -155,7 +155,7 @@ inline void LogPolRows(const LayerSampler& sampler, uint8_t* out, const double* 
       fractions[2 * x] = static_cast<float>(sx - static_cast<double>(wholes[2 * x]));
       fractions[2 * x + 1] = static_cast<float>(sy - static_cast<double>(wholes[2 * x + 1]));
     }
-    for (int i = 0; i < 2 * w; ++i) ramps[i] = RampOf(fractions[i]);
+    RampsOf(fractions, ramps, 2 * w);
     uint8_t* o = out + static_cast<size_t>(y) * w * 3;
     for (int x = 0; x < w; ++x) sampler.Blend(o + 3 * x, wholes[2 * x], wholes[2 * x + 1], ramps[2 * x], ramps[2 * x + 1]);
   }
@@ -202,7 +202,7 @@ void twirlLayer(int32_t source, int32_t dest, float strength, float radiusScale)
     // (FastSqrt keeps order), so a row's disc is the |dx| below `reach`.
     std::vector<float> cosines(cx + 1), sines(cx + 1);
     std::vector<int32_t> wholes(2 * static_cast<size_t>(w));
-    std::vector<float> ramps(2 * static_cast<size_t>(w));
+    std::vector<float> ramps(4 * static_cast<size_t>(w));  // and the fractions
     for (int ady = 0; ady <= cy; ++ady) {
       int reach = 0;
       for (int adx = 0; adx <= cx; ++adx, ++reach) {
@@ -399,7 +399,7 @@ void logPolLayer(int32_t source, int32_t dest) {
     }
     const LayerSampler sampler(source);
     std::vector<int32_t> wholes(2 * texGen.width);
-    std::vector<float> ramps(2 * texGen.width);
+    std::vector<float> ramps(4 * texGen.width);  // and the fractions
     RunKernel([&] {
       LogPolRows(sampler, out, cosines.data(), sines.data(), k, wholes.data(), ramps.data());
     });

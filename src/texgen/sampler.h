@@ -30,10 +30,54 @@ inline SamplePoint SplitCoordinate(double v) {
   return {whole, static_cast<float>(v - whole)};
 }
 
-// CosineRamp without its memo, for fractions that seldom repeat.
-inline float RampOf(float f) {
+// CosineRamp as its formula says, with the C library's cos.
+inline float LibraryRamp(float f) {
   return static_cast<float>((1.0 - std::cos(static_cast<double>(f) * kTexPi)) * 0.5);
 }
+
+// The ramp without a library call, for eight fractions at once, where that
+// is certain to give the same single; `sure` marks those lanes. (1 - cos X)
+// / 2 is sin^2(X / 2), and X / 2 is exact: the series for sin up to y^23 on
+// [0, pi / 2] comes within 2^-47 of the true value, rounding included, and
+// the library's cos, the difference and the halving add under 2^-52. So the
+// double the formula rounds lies within kRampSlack of g, and where
+// g - kRampSlack and g + kRampSlack round to the same single, that single is
+// the formula's. Fractions below 2^-8 in magnitude (whose singles are too
+// fine for the slack), above 1 (out of the series' range) and NaN are left
+// to the library. Tests compare it with LibraryRamp for every single from
+// 2^-8 to 1.
+using RampDoubles = double __attribute__((vector_size(64)));
+using RampFloats = float __attribute__((vector_size(32)));
+using RampLanes = int32_t __attribute__((vector_size(32)));
+using RampWideLanes = int64_t __attribute__((vector_size(64)));
+
+inline void FastRamps(const float* fractions, float* ramps, RampLanes& sure) {
+  constexpr double kRampSlack = 0x1p-45;
+  RampFloats f;
+  std::memcpy(&f, fractions, sizeof f);
+  const RampDoubles d = __builtin_convertvector(f, RampDoubles);
+  const RampDoubles a = d < 0.0 ? -d : d;
+  const RampDoubles y = a * static_cast<double>(kTexPi) * 0.5, y2 = y * y;
+  RampDoubles p = y2 * (-1.0 / 25852016738884976640000.0) + 1.0 / 51090942171709440000.0;  // 1/21! - y2/23!
+  p = p * y2 - 1.0 / 121645100408832000.0;
+  p = p * y2 + 1.0 / 355687428096000.0;
+  p = p * y2 - 1.0 / 1307674368000.0;
+  p = p * y2 + 1.0 / 6227020800.0;
+  p = p * y2 - 1.0 / 39916800.0;
+  p = p * y2 + 1.0 / 362880.0;
+  p = p * y2 - 1.0 / 5040.0;
+  p = p * y2 + 1.0 / 120.0;
+  p = p * y2 - 1.0 / 6.0;
+  const RampDoubles sine = p * y2 * y + y, g = sine * sine;
+  const RampFloats low = __builtin_convertvector(g - kRampSlack, RampFloats);
+  const RampFloats high = __builtin_convertvector(g + kRampSlack, RampFloats);
+  const RampWideLanes inRange = (a >= 0x1p-8) & (a <= 1.0);
+  sure = __builtin_convertvector(inRange, RampLanes) & (low == high);
+  std::memcpy(ramps, &low, sizeof low);
+}
+
+// CosineRamp without its memo, for fractions that seldom repeat.
+inline float RampOf(float f) { return LibraryRamp(f); }
 
 // CosineRamp remembered for the last fraction, for loops along which a
 // fraction repeats. All zeros is a valid start: the ramp of +0 is +0.
@@ -51,6 +95,19 @@ struct RampMemo {
     return ramp;
   }
 };
+
+// RampOf for n fractions: eight at a time without the library where that is
+// sure, the library for the rest.
+inline void RampsOf(const float* __restrict fractions, float* __restrict ramps, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    RampLanes sure;
+    FastRamps(fractions + i, ramps + i, sure);
+    for (int k = 0; k < 8; ++k)
+      if (!sure[k]) ramps[i + k] = LibraryRamp(fractions[i + k]);
+  }
+  for (; i < n; ++i) ramps[i] = LibraryRamp(fractions[i]);
+}
 
 struct LayerSampler {
   using Doubles = double __attribute__((vector_size(32)));

@@ -1,13 +1,18 @@
 // Core: shared arithmetic, slot conversion, checks, the .tex format, LoadTex, editing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
+#include "kernel_widths.h"
 #include "ops.h"
+#include "sampler.h"
 #include "texgen.h"
 
 namespace {
@@ -107,6 +112,43 @@ TEST(SharedRoutines, CosineBlendCornersAndMiddle) {
   EXPECT_EQ(bottomRight.r, 255);
   // Halfway the ramp is a hair above 0.5 (cos of the single pi), so 0 and 200 give 100.
   EXPECT_EQ(CosineBlend({0, 0, 0}, {200, 200, 200}, {0, 0, 0}, {200, 200, 200}, 0.5f, 0.3f).r, 100);
+}
+
+// The batched ramp skips the library where it is sure of the single: every
+// single it can skip on (2^-8 to 1; negatives sampled, as the cosine is even),
+// and the values it must hand over, against the formula bit for bit, in
+// both kernel builds.
+TEST(SharedRoutines, BatchedRampsAreTheFormulasSingles) {
+  constexpr int kBatch = 4096;
+  std::vector<float> fractions(kBatch), ramps(kBatch);
+  uint64_t mismatches = 0;
+  auto check = [&](int n) {
+    RunKernel([&] { RampsOf(fractions.data(), ramps.data(), n); });
+    for (int i = 0; i < n; ++i) {
+      const float want = LibraryRamp(fractions[i]);
+      if (std::memcmp(&want, &ramps[i], 4) != 0 && ++mismatches < 5)
+        ADD_FAILURE() << "fraction " << fractions[i] << ": " << ramps[i] << " instead of " << want;
+    }
+  };
+  const uint32_t first = std::bit_cast<uint32_t>(0x1p-8f), last = std::bit_cast<uint32_t>(1.0f);
+  const float edges[] = {0.0f, -0.0f, 1e-45f, 0x1p-8f, std::nextafter(0x1p-8f, 0.0f), -0x1p-8f, 0.5f,
+                         1.0f, std::nextafter(1.0f, 2.0f), -1.0f, 1.5f, 3e38f, INFINITY, -INFINITY, NAN};
+  ForEachKernelWidth([&] {
+    for (uint32_t sign : {0u, 0x80000000u}) {
+      const uint32_t stride = sign ? 13 : 1;
+      int n = 0;
+      for (uint32_t bits = first; bits <= last; bits += stride) {
+        fractions[n++] = std::bit_cast<float>(bits | sign);
+        if (n == kBatch) check(std::exchange(n, 0));
+      }
+      check(n);
+    }
+    for (int tail : {0, 3}) {  // whole batches of eight, then a tail
+      std::copy(std::begin(edges), std::end(edges), fractions.begin());
+      check(static_cast<int>(std::size(edges)) - tail);
+    }
+  });
+  EXPECT_EQ(mismatches, 0u);
 }
 
 TEST_F(Layers, SampleLayerWrapsAndMirrorsNegativeFractions) {
