@@ -10,7 +10,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <utility>
 
 // An output is the same array as an input or apart from it, never shifted,
 // so the plain arithmetic loops vectorise without overlap checks.
@@ -265,29 +264,54 @@ bool ProductsExactInSingle(float f) {
   return (std::bit_cast<uint32_t>(f) & 0xFFu) == 0;
 }
 
-// x fa + B, B = y fb exact, in the packed lanes of MulPackedBlock: y x fb is
-// (2^23 + y) x fb less 2^23 x fb in one exact fused step, x is 2^23 + x less
-// 2^23, and a second fused step rounds x fa + B once, to single. The caller
-// sees to it that this is the rule's double sum rounded to single and below
-// 2^31 (then the packs clamp as in the product).
-struct AddPackedBlock {
-  __m512 fa, fb, offset;
-  WIDE_INLINE __m512i Truncated(__m512i x, __m512i y) const {
-    const __m512 shift = _mm512_set1_ps(0x1p23f);
-    const __m512 product = _mm512_fmadd_ps(_mm512_castsi512_ps(y), fb, offset);
-    const __m512 v = _mm512_fmadd_ps(_mm512_sub_ps(_mm512_castsi512_ps(x), shift), fa, product);
-    return _mm512_cvttps_epi32(v);
-  }
+// Bytes x[i], y[i] as singles in 16 lanes of 32 bits, unpacked within
+// 128-bit lanes as in MulPackedBlock (so the packs restore the byte order):
+// with kHighByte the byte v lies in bits 8 to 15 beside the exponent word
+// 0x3F80 and the single is 1 + v / 2^15, else in bits 0 to 7 beside 0x4B00,
+// giving 2^23 + v. Lanes turns a pair into truncated 32-bit results, which the
+// saturating packs clamp to bytes (they must lie below 2^31).
+WIDE_INLINE __m512 Single(__m512i bits) { return _mm512_castsi512_ps(bits); }
+
+template <bool kHighByte, class Lanes>
+struct BytePairBlock {
+  Lanes lanes;
   WIDE_INLINE __m512i Words(__m512i x, __m512i y) const {
-    const __m512i exponent = _mm512_set1_epi16(0x4B00);
-    return _mm512_packs_epi32(Truncated(_mm512_unpacklo_epi16(x, exponent), _mm512_unpacklo_epi16(y, exponent)),
-                              Truncated(_mm512_unpackhi_epi16(x, exponent), _mm512_unpackhi_epi16(y, exponent)));
+    const __m512i exponent = _mm512_set1_epi16(kHighByte ? 0x3F80 : 0x4B00);
+    return _mm512_packs_epi32(lanes.Truncated(Single(_mm512_unpacklo_epi16(x, exponent)),
+                                              Single(_mm512_unpacklo_epi16(y, exponent))),
+                              lanes.Truncated(Single(_mm512_unpackhi_epi16(x, exponent)),
+                                              Single(_mm512_unpackhi_epi16(y, exponent))));
   }
   WIDE_INLINE void operator()(const uint8_t* a, const uint8_t* b, uint8_t* out) const {
     const __m512i zero = _mm512_setzero_si512();
     const __m512i x = _mm512_loadu_si512(a), y = _mm512_loadu_si512(b);
-    _mm512_storeu_si512(out, _mm512_packus_epi16(Words(_mm512_unpacklo_epi8(x, zero), _mm512_unpacklo_epi8(y, zero)),
-                                                 Words(_mm512_unpackhi_epi8(x, zero), _mm512_unpackhi_epi8(y, zero))));
+    const __m512i low = kHighByte ? Words(_mm512_unpacklo_epi8(zero, x), _mm512_unpacklo_epi8(zero, y))
+                                  : Words(_mm512_unpacklo_epi8(x, zero), _mm512_unpacklo_epi8(y, zero));
+    const __m512i high = kHighByte ? Words(_mm512_unpackhi_epi8(zero, x), _mm512_unpackhi_epi8(zero, y))
+                                   : Words(_mm512_unpackhi_epi8(x, zero), _mm512_unpackhi_epi8(y, zero));
+    _mm512_storeu_si512(out, _mm512_packus_epi16(low, high));
+  }
+};
+
+// x fa + y fb from 2^23 + x and 2^23 + y, with y fb exact in single: y fb is
+// (2^23 + y) fb less 2^23 fb in one exact fused step, x is 2^23 + x less
+// 2^23, and a second fused step rounds x fa + y fb once, to single.
+struct AddOneShortLanes {
+  __m512 fa, fb, offset;  // offset = -2^23 fb
+  WIDE_INLINE __m512i Truncated(__m512 x, __m512 y) const {
+    const __m512 product = _mm512_fmadd_ps(y, fb, offset);
+    return _mm512_cvttps_epi32(_mm512_fmadd_ps(_mm512_sub_ps(x, _mm512_set1_ps(0x1p23f)), fa, product));
+  }
+};
+
+// x fa + y fb from 1 + x / 2^15 and 1 + y / 2^15, with ga = 2^15 fa, gb =
+// 2^15 fb and h = -(ga + gb): (1 + y / 2^15) gb + h is y fb - ga, which the
+// caller has checked to be a single for every byte y, so the first fused step
+// is exact; the second adds (1 + x / 2^15) ga = ga + x fa and rounds once.
+struct AddOffsetLanes {
+  __m512 ga, gb, h;
+  WIDE_INLINE __m512i Truncated(__m512 x, __m512 y) const {
+    return _mm512_cvttps_epi32(_mm512_fmadd_ps(x, ga, _mm512_fmadd_ps(y, gb, h)));
   }
 };
 
@@ -312,28 +336,57 @@ bool SumExactInDouble(float fa, float fb) {
   return top + 10 - low <= 53;
 }
 
+// The offset lanes need h = -2^15 (fa + fb) and every y fb - 2^15 fa to be
+// singles. With the bits of fa and fb within 37 of each other these are exact
+// in double (between the lowest bit of either and 2^16 above the higher).
+bool OffsetLanesExact(float fa, float fb) {
+  int top = -1000, low = 1000;
+  for (float f : {fa, fb}) {
+    if (f == 0.0f) continue;
+    top = std::max(top, TopBit(f));
+    low = std::min(low, LowBit(f));
+  }
+  if (top + 16 - low > 53) return false;
+  const double ga = 0x1p15 * fa, h = -(ga + 0x1p15 * fb);
+  if (static_cast<float>(h) != h) return false;
+  for (int y = 0; y < 256; ++y) {
+    const double c = y * static_cast<double>(fb) - ga;
+    if (static_cast<float>(c) != c) return false;
+  }
+  return true;
+}
+
 // With both products exact in single, the single sum is the double sum
 // rounded to single: two singles whose exponents lie at most 29 apart add
 // exactly in double, and when they lie further apart the smaller is below
 // half an ulp of the larger, so both roundings give the larger.
-// With one product exact in single and the double sum exact, one fused step
-// gives the double sum rounded to single (the sum commutes, so either factor
-// may be the short one).
+// The packed lanes need the double sum exact (then rounding it once to single
+// is the rule); the sum commutes, so A and B may trade places.
 WIDE void AddWeightedWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float fa,
                           float fb) {
   const bool shortA = ProductsExactInSingle(fa), shortB = ProductsExactInSingle(fb);
-  if ((shortA || shortB) && SumExactInDouble(fa, fb)) {
-    if (!shortB) {
-      std::swap(a, b);
-      std::swap(fa, fb);
+  if (SumExactInDouble(fa, fb)) {
+    for (bool swapped : {false, true}) {
+      const float f1 = swapped ? fb : fa, f2 = swapped ? fa : fb;
+      if (OffsetLanesExact(f1, f2)) {
+        const float g1 = 0x1p15f * f1, g2 = 0x1p15f * f2;
+        const AddOffsetLanes lanes{_mm512_set1_ps(g1), _mm512_set1_ps(g2),
+                                   _mm512_set1_ps(static_cast<float>(-(static_cast<double>(g1) + g2)))};
+        ForEachBlock<64>(swapped ? b : a, swapped ? a : b, out, n, BytePairBlock<true, AddOffsetLanes>{lanes});
+        return;
+      }
     }
-    ForEachBlock<64>(a, b, out, n,
-                     AddPackedBlock{_mm512_set1_ps(fa), _mm512_set1_ps(fb), _mm512_set1_ps(-0x1p23f * fb)});
-  } else if (shortA && shortB) {
-    ForEachBlock<64>(a, b, out, n, AddSingleBlock{_mm512_set1_ps(fa), _mm512_set1_ps(fb)});
-  } else {
-    ForEachBlock<64>(a, b, out, n, AddDoubleBlock{_mm512_set1_pd(fa), _mm512_set1_pd(fb)});
+    if (shortA || shortB) {
+      const float f1 = shortB ? fa : fb, f2 = shortB ? fb : fa;
+      const AddOneShortLanes lanes{_mm512_set1_ps(f1), _mm512_set1_ps(f2), _mm512_set1_ps(-0x1p23f * f2)};
+      ForEachBlock<64>(shortB ? a : b, shortB ? b : a, out, n, BytePairBlock<false, AddOneShortLanes>{lanes});
+      return;
+    }
   }
+  if (shortA && shortB)
+    ForEachBlock<64>(a, b, out, n, AddSingleBlock{_mm512_set1_ps(fa), _mm512_set1_ps(fb)});
+  else
+    ForEachBlock<64>(a, b, out, n, AddDoubleBlock{_mm512_set1_pd(fa), _mm512_set1_pd(fb)});
 }
 
 struct MulScaledBlock {

@@ -186,6 +186,47 @@ void FillEqualised(const uint32_t count[256], float start, float k, uint8_t tabl
 
 double PixelCount() { return static_cast<double>(texGen.width) * texGen.height; }
 
+// The sine curve's byte for i: truncate((sin(i x f) + 1) x 127.5), 0 to 255,
+// and 0 for NaN.
+uint8_t SineByte(int i, double f) {
+  const double v = (std::sin(i * f) + 1.0) * 127.5;
+  return static_cast<uint8_t>(v >= 0.0 ? static_cast<int32_t>(v) : 0);
+}
+
+// SineByte for i = 0 to 255 with 18 library calls instead of 256: sin(i f)
+// for i = j + 8k comes from rotating (sin j f, cos j f) k times by the angle
+// 8f (j f and 8f are exact doubles, so the library's values are of the same
+// arguments). Each rotation adds less than 1e-15 to the error, so the
+// approximate v lies within 1e-11 of the rule's; where v +- 1e-9 straddles a
+// whole number (sines near +-1, a rare near-tie), the byte comes from the
+// library call itself. Either way the byte is the rule's.
+void FillSineTable(float frequency, uint8_t table[256]) {
+  const double f = frequency;
+  if (!std::isfinite(256.0 * f)) {
+    for (int i = 0; i < 256; ++i) table[i] = SineByte(i, f);
+    return;
+  }
+  constexpr int kChains = 8;
+  double s[kChains], c[kChains];
+  for (int j = 0; j < kChains; ++j) {
+    s[j] = std::sin(j * f);
+    c[j] = std::cos(j * f);
+  }
+  const double stepSin = std::sin(kChains * f), stepCos = std::cos(kChains * f);
+  constexpr double kMargin = 1e-9;
+  for (int base = 0; base < 256; base += kChains) {
+    for (int j = 0; j < kChains; ++j) {
+      const double v = (s[j] + 1.0) * 127.5, low = v - kMargin;  // v below 256
+      const int32_t byte = static_cast<int32_t>(low);
+      table[base + j] = low >= 0.0 && byte == static_cast<int32_t>(v + kMargin) ? static_cast<uint8_t>(byte)
+                                                                              : SineByte(base + j, f);
+      const double next = s[j] * stepCos + c[j] * stepSin;
+      c[j] = c[j] * stepCos - s[j] * stepSin;
+      s[j] = next;
+    }
+  }
+}
+
 }  // namespace
 
 void scaleLayerRGB(int32_t source, int32_t dest, float r, float g, float b) {
@@ -219,11 +260,7 @@ void adjustLayerHSV(int32_t source, int32_t dest, float h, float s, float v) {
 void sineLayerRGB(int32_t source, int32_t dest, float r, float g, float b) {
   ChannelTables table;
   FillChannelTables({r, g, b}, table, [](float frequency, uint8_t* t) {
-    const float f = static_cast<float>(static_cast<double>(frequency) * kTexPi);
-    for (int i = 0; i < 256; ++i) {
-      const double v = (std::sin(i * static_cast<double>(f)) + 1.0) * 127.5;  // 0 to 255, or NaN
-      t[i] = static_cast<uint8_t>(v >= 0.0 ? static_cast<int32_t>(v) : 0);
-    }
+    FillSineTable(static_cast<float>(static_cast<double>(frequency) * kTexPi), t);
   });
   MapChannels(source, dest, table);
 }

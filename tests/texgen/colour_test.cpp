@@ -301,6 +301,30 @@ TEST(ColourReference, ChannelMapsAtEverySizeAndLayerChoice) {
   }
 }
 
+// The sine curve's table is built from a few library calls and rotations,
+// with the library call itself wherever the result lies near a whole number:
+// every byte against the rule at frequencies of every size, the round ones
+// (whose odd multiples put sines at +-1, next to 0 and 255) among them.
+TEST(ColourReference, SineCurveAtManyFrequencies) {
+  InitLayers(16, 16);
+  FillMixed(0);
+  std::vector<float> frequencies = {0.0f, -0.0f, 0.5f, -0.5f, 1.0f, 1.5f, 2.0f, 1e-30f, 1e-8f,
+                                    1e6f, 3e20f, 1e38f, 3.4e38f, kInf, kNaN};
+  for (int k = 1; k <= 40; ++k) frequencies.push_back(k / 20.0f);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> unit(-2.0f, 2.0f), exponent(-20.0f, 20.0f);
+  for (int k = 0; k < 60; ++k) frequencies.push_back(unit(random));
+  for (int k = 0; k < 60; ++k) frequencies.push_back(std::exp2(exponent(random)) * (k % 2 ? 1.0f : -1.0f));
+  while (frequencies.size() % 3 != 0) frequencies.push_back(0.25f);
+  for (size_t k = 0; k < frequencies.size(); k += 3) {
+    const float* value = &frequencies[k];
+    SineRgbByPixel(0, 1, value);
+    sineLayerRGB(0, 2, value[0], value[1], value[2]);
+    EXPECT_EQ(LayerBytes(2), LayerBytes(1)) << value[0] << ", " << value[1] << ", " << value[2];
+  }
+  FreeLayers();
+}
+
 // RgbToHsv and HsvToRgb as written, stepping hues by 360 one at a time, for
 // finite changes that keep hues small.
 struct HsvByText {
