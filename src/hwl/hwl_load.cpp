@@ -7,52 +7,36 @@
 // pixel buffer. Working memory: 16-bit coefficient planes, a quarter-size plane per
 // image plane and a few rows.
 //
-// Larger images use up to three threads, joined before returning: one per
-// plane for decoding and the coarse stages, then two halves of the rows.
-// Everything they touch is allocated beforehand, so they cannot fail.
+// Larger images share the work with the persistent helper of hwl_worker.h:
+// planes are decoded and their coarse stages run one plane per task, then
+// the finest stage runs in chunks of row pairs, each written by one thread.
+// Everything the tasks touch is allocated beforehand, so they cannot fail.
 #include "hwl_dispatch.h"
 #include "hwl_pixels.h"
+#include "hwl_worker.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <system_error>
-#include <thread>
 
 namespace {
 
-// A thread costs 50-100 us of CPU to start. At 512 x 512 (about 1.5 ms of
-// work) the three threads of a load cost more CPU than they save in wall time
-// on a shared two-core machine, so only larger images use them.
-constexpr size_t kThreadedPixels = 1024 * 1024;
+// Below this a load is over before the helper wakes.
+constexpr size_t kSharedPixels = 256 * 256;
 
-// Runs task(0) .. task(n - 1), all but the first on threads of their own when
-// `parallel` (or inline when no thread can be started).
-template <typename Task>
-void RunTasks(int n, bool parallel, const Task& task) {
-  std::thread threads[3];
-  for (int i = 1; i < n; ++i) {
-    if (parallel) {
-      try {
-        threads[i] = std::thread(task, i);
-        continue;
-      } catch (const std::system_error&) {
-      }
-    }
-    task(i);
-  }
-  task(0);
-  for (int i = 1; i < n; ++i)
-    if (threads[i].joinable()) threads[i].join();
-}
+// Row pairs of the finest stage per task: enough that a cursor's start
+// (refilling its rows) costs little, few enough to even out the threads.
+constexpr int kChunkPairs = 32;
 
 struct PlaneWork {
   double factor[kHwlScaleCapacity];
   StageSource ll;            // stage 0's low-low quadrant
   double* out1;              // stage 1's output
   double* spare;             // coarser stages' outputs
-  double* scratch[2];        // one cursor per half of the rows
-  double* rows[2];           // two output rows per half
+  double* scratch[2];        // one cursor per thread
+  double* rows[2];           // two output rows per thread
 };
 
 // Doubles of work space per plane for a w x h image.
@@ -61,17 +45,77 @@ size_t PlaneDoubles(int w, int h) {
   return quarter + quarter / 4 + 1 + 2 * (StageScratchSize(w) + 2 * size_t(w));
 }
 
+struct Reconstruction {
+  const HwlHeader* header;
+  const RawPlane* raw;
+  int16_t* const* coefficients;
+  uint8_t* pixels;
+  PlaneWork work[3];
+  int count, chunks;
+  std::atomic<int> nextPlane{0}, planesDone{0}, nextChunk{0};
+};
+
+// Decodes plane p and runs its coarse stages.
+void PlaneTask(Reconstruction& r, int p) {
+  const int w = r.header->width, h = r.header->height;
+  PlaneWork& pw = r.work[p];
+  DecodeRawPlane(r.raw[p], size_t(w) * h, r.coefficients[p]);
+  const HaarInput in{nullptr, r.coefficients[p], size_t(w), pw.factor};
+  pw.ll = CoarseStages(in, w, h, r.header->levels, pw.out1, pw.spare, pw.scratch[0]);
+}
+
+// The finest stage of every plane for one chunk of row pairs, packed.
+void ChunkTask(Reconstruction& r, int chunk, int thread) {
+  const int w = r.header->width, h = r.header->height, count = r.count;
+  const size_t rowBytes = size_t(w) * (count == 3 ? 4 : 1);
+  StageRows cursors[3];
+  double* out[3][2];
+  for (int p = 0; p < count; ++p) {
+    PlaneWork& pw = r.work[p];
+    const HaarInput in{nullptr, r.coefficients[p], size_t(w), pw.factor};
+    StageRowsInit(&cursors[p], pw.ll, SourceForBand(in, 0), w, h, pw.scratch[thread]);
+    out[p][0] = pw.rows[thread];
+    out[p][1] = pw.rows[thread] + w;
+  }
+  const int end = std::min(h / 2, (chunk + 1) * kChunkPairs);
+  for (int k = chunk * kChunkPairs; k < end; ++k) {
+    for (int p = 0; p < count; ++p) StageRowsPair(&cursors[p], k, out[p][0], out[p][1]);
+    for (int j = 0; j < 2; ++j) {
+      uint8_t* row = r.pixels + size_t(2 * k + j) * rowBytes;
+      if (count == 1)
+        PackGreyRows(out[0][j], w, row);
+      else
+        PackBgrRows(out[0][j], out[1][j], out[2][j], w, row);
+    }
+  }
+}
+
+// Every plane's coarse stages must be done before any chunk reads them.
+void ReconstructionJob(void* context, int thread) {
+  Reconstruction& r = *static_cast<Reconstruction*>(context);
+  for (int p; (p = r.nextPlane.fetch_add(1)) < r.count;) {
+    PlaneTask(r, p);
+    r.planesDone.fetch_add(1, std::memory_order_release);
+    r.planesDone.notify_all();
+  }
+  for (int done; (done = r.planesDone.load(std::memory_order_acquire)) < r.count;)
+    r.planesDone.wait(done, std::memory_order_acquire);
+  for (int c; (c = r.nextChunk.fetch_add(1)) < r.chunks;) ChunkTask(r, c, thread);
+}
+
 void Reconstruct(const HwlHeader& header, const RawPlane raw[3], int16_t* const coefficients[3],
                  const BandScales scales[3], double* memory, uint8_t* pixels) {
   const int w = header.width, h = header.height, levels = header.levels;
-  const int count = HwlPlaneCount(header.bitsPerPixel);
-  const size_t n = size_t(w) * h;
-  const bool parallel = n >= kThreadedPixels;
   const size_t quarter = size_t(w / 2) * (h / 2);
-
-  PlaneWork work[3];
-  for (int p = 0; p < count; ++p) {
-    PlaneWork& pw = work[p];
+  Reconstruction r;
+  r.header = &header;
+  r.raw = raw;
+  r.coefficients = coefficients;
+  r.pixels = pixels;
+  r.count = HwlPlaneCount(header.bitsPerPixel);
+  r.chunks = (h / 2 + kChunkPairs - 1) / kChunkPairs;
+  for (int p = 0; p < r.count; ++p) {
+    PlaneWork& pw = r.work[p];
     pw.out1 = memory + p * PlaneDoubles(w, h);
     pw.spare = pw.out1 + quarter;
     pw.scratch[0] = pw.spare + quarter / 4 + 1;
@@ -81,38 +125,12 @@ void Reconstruct(const HwlHeader& header, const RawPlane raw[3], int16_t* const 
     for (int band = 0; band <= levels + 1; ++band)
       pw.factor[band] = BandFactor(scales[p].scale[band]);
   }
-
-  RunTasks(count, parallel, [&](int p) {
-    PlaneWork& pw = work[p];
-    DecodeRawPlane(raw[p], n, coefficients[p]);
-    const HaarInput in{nullptr, coefficients[p], size_t(w), pw.factor};
-    pw.ll = CoarseStages(in, w, h, levels, pw.out1, pw.spare, pw.scratch[0]);
-  });
-
-  const size_t rowBytes = size_t(w) * (count == 3 ? 4 : 1);
-  const int pairs = h / 2;
-  RunTasks(2, parallel, [&](int half) {
-    StageRows cursors[3];
-    double* out[3][2];
-    for (int p = 0; p < count; ++p) {
-      PlaneWork& pw = work[p];
-      const HaarInput in{nullptr, coefficients[p], size_t(w), pw.factor};
-      StageRowsInit(&cursors[p], pw.ll, SourceForBand(in, 0), w, h, pw.scratch[half]);
-      out[p][0] = pw.rows[half];
-      out[p][1] = pw.rows[half] + w;
-    }
-    for (int k = half * (pairs / 2); k < (half ? pairs : pairs / 2); ++k) {
-      for (int p = 0; p < count; ++p) StageRowsPair(&cursors[p], k, out[p][0], out[p][1]);
-      for (int j = 0; j < 2; ++j) {
-        uint8_t* row = pixels + size_t(2 * k + j) * rowBytes;
-        if (count == 1)
-          PackGreyRows(out[0][j], w, row);
-        else
-          PackBgrRows(out[0][j], out[1][j], out[2][j], w, row);
-      }
-    }
-  });
+  if (size_t(w) * h >= kSharedPixels)
+    RunShared(ReconstructionJob, &r);
+  else
+    ReconstructionJob(&r, 0);
   // An odd last row is 0 in every plane, which packs to 0.
+  const size_t rowBytes = size_t(w) * (r.count == 3 ? 4 : 1);
   if (h & 1) memset(pixels + size_t(h - 1) * rowBytes, 0, rowBytes);
 }
 

@@ -173,10 +173,11 @@ TEST(HwlInverse, BuildsAgreeBitForBitOnSpecialValues) {
     ForEachKernelWidth([&] {
       std::vector<double> out(plane.size());
       InverseHaar(plane.data(), out.data(), s.w, s.h, s.w, s.h, s.levels);
-      for (size_t i = 0; i < out.size(); ++i)
-        if (!std::isnan(out[i]) || !std::isnan(plain[i]))
-          ASSERT_EQ(memcmp(&out[i], &plain[i], sizeof(double)), 0)
-              << s.w << " x " << s.h << " at " << i << ": " << out[i] << " " << plain[i];
+      for (size_t i = 0; i < out.size(); ++i) {
+        if (std::isnan(out[i]) && std::isnan(plain[i])) continue;
+        ASSERT_EQ(memcmp(&out[i], &plain[i], sizeof(double)), 0)
+            << s.w << " x " << s.h << " at " << i << ": " << out[i] << " " << plain[i];
+      }
     });
   }
 }
@@ -288,8 +289,10 @@ TEST(HwlInverse, LoadHwlMatchesThePlaneOperations) {
       int w, h, levels, bitsPerPixel;
     } cases[] = {{16, 16, 2, 8}, {32, 16, 1, 24}, {24, 40, 3, 24}, {13, 11, 1, 24},
                  {9, 6, 2, 8},   {8, 8, 0, 24},   {4, 2, 5, 24},   {1, 1, 0, 8},
-                 // Large enough for the worker threads.
-                 {1024, 1024, 3, 24}};
+                 // Large enough to be shared with the helper thread, in
+                 // chunks of row pairs; the last chunk of the grey one has
+                 // one pair and its last row is odd.
+                 {1024, 1024, 3, 24}, {260, 259, 1, 8}};
     std::mt19937 rng(5);
     for (const auto& c : cases) {
       const int planeCount = c.bitsPerPixel == 24 ? 3 : 1;
