@@ -60,6 +60,19 @@ const BenchOp kOps[] = {
     {48, {0, 1}}, {49, {0, 1}}, {50, {0, 1}}, {51, {0, 1}},
 };
 
+// Thirty of the heaviest operations, each reading what earlier ones wrote.
+const BenchOp kHeavyProgram[] = {
+    {2, {0, 32, 3, 256, 160, 5, 1}}, {7, {1, -2, -1.5f, 1, 1.5f}}, {6, {2, 7, 16, 1}},
+    {41, {0, 3, 2.5f, 0.6f}}, {47, {1, 4, 20}}, {49, {2, 0}}, {48, {3, 1}},
+    {40, {4, 2, 0.1f, 4, 0.07f, 3}}, {42, {0, 1, 3, 0.05f, 0.03f}}, {33, {3, 4}}, {31, {4, 0}},
+    {10, {0, 1, 2, 0.6f, 0.5f}}, {7, {3, -0.76f, 0.08f, -0.74f, 0.1f}}, {41, {2, 0, -4, 0.4f}},
+    {47, {0, 1, 40}}, {49, {1, 2}}, {39, {2, 3}}, {37, {3, 4, 5}}, {6, {1, 11, 16, 0}},
+    {11, {1, 4, 0, 0.6f, 0.5f}}, {48, {0, 3}}, {40, {3, 1, 0.2f, 6, 0.05f, 5}},
+    {42, {1, 2, 4, 0.1f, -0.08f}}, {38, {4, 0, 16}}, {2, {2, 64, 9, 256, 128, 6, 1}},
+    {41, {2, 1, 1.5f, 0.8f}}, {34, {1, 3}}, {47, {3, 2, 10}}, {14, {2, 0, 1, 0.6f, 0.5f}},
+    {49, {1, 4}},
+};
+
 void FillInputs() {
   std::string error;
   OpParams p = {};
@@ -96,6 +109,24 @@ void Program(benchmark::State& state, const std::string& path) {
   Timed(state, [&] { LoadTex(&out, path.c_str(), kSize, kSize, false, error); });
 }
 
+void HeavyProgram(benchmark::State& state) {
+  std::vector<OpStack> stacks(kTexStackCount);
+  std::memset(stacks.data(), 0, sizeof(OpStack) * kTexStackCount);
+  for (const BenchOp& op : kHeavyProgram) {
+    OpStack& stack = stacks[0];
+    stack.opcodes[stack.count] = op.opcode;
+    std::copy(op.slots.begin(), op.slots.end(), stack.params[stack.count++].slot);
+  }
+  std::vector<uint32_t> pixels(kSize * kSize);
+  uint32_t* out = pixels.data();
+  std::string error;
+  if (!RunTexProgram(&out, stacks.data(), kSize, kSize, false, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  Timed(state, [&] { RunTexProgram(&out, stacks.data(), kSize, kSize, false, error); });
+}
+
 double MeasureMemcpy() {
   std::vector<uint8_t> a(kPixels * 3, 1), b(kPixels * 3);
   double best = 1e9;
@@ -123,6 +154,7 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("program/bw_one", Program, root + "/data/bw_one.tex")
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("program/heavy_30", HeavyProgram)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -66,6 +66,76 @@ inline void AddField(float* __restrict t, const float* __restrict f, int32_t w, 
   for (int32_t x = 0; x < w; ++x) t[x] = static_cast<float>(t[x] + static_cast<double>(f[x]) * strength);
 }
 
+// Blend along a row whose corners and weights vary per position.
+inline void BlendCornerRow(uint8_t* __restrict out, const double* __restrict c00, const double* __restrict c10,
+                           const double* __restrict c01, const double* __restrict c11, const double* __restrict w00,
+                           const double* __restrict w10, const double* __restrict w01, const double* __restrict w11,
+                           size_t n) {
+  for (size_t x = 0; x < n; ++x)
+    out[x] = static_cast<uint8_t>(
+        static_cast<int>(c00[x] * w00[x] + c10[x] * w10[x] + c01[x] * w01[x] + c11[x] * w11[x]));
+}
+
+// Blend over one row of a cell, the weights of each position from the table.
+inline void BlendCellRow(uint8_t* __restrict out, const CornerChannel& v, const double* __restrict w00,
+                         const double* __restrict w10, const double* __restrict w01, const double* __restrict w11,
+                         size_t n) {
+  const double c0 = v.c[0], c1 = v.c[1], c2 = v.c[2], c3 = v.c[3];
+  for (size_t j = 0; j < n; ++j)
+    out[j] = static_cast<uint8_t>(static_cast<int>(c0 * w00[j] + c1 * w10[j] + c2 * w01[j] + c3 * w11[j]));
+}
+
+// The cells of a step that divides both sides (a power of two), a row of the layer at a
+// time. No cell covers a grid point but its own top-left one, which it
+// leaves as it is (weight 1), so every corner can be read up front; and each
+// position in a cell has the weights of the table, laid out here along a
+// whole row.
+void BlendCellsByRow(int layer, int step, int channels, const std::vector<double> (&table)[4]) {
+  const int w = texGen.width, h = texGen.height;
+  const size_t row = static_cast<size_t>(w);
+  std::vector<double> weights(4 * static_cast<size_t>(step) * row);  // [corner][i][x]
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < step; ++i)
+      for (int x = 0; x < w; ++x)
+        weights[(static_cast<size_t>(k) * step + i) * row + x] = table[k][static_cast<size_t>(i) * step + (x & (step - 1))];
+  std::vector<double> corners(12 * row);  // [channel][corner][x]
+  std::vector<uint8_t> blended(3 * row);
+  const size_t plane = static_cast<size_t>(step) * row;
+  RunKernel([&] {
+    for (int y0 = 0; y0 < h; y0 += step) {
+      const uint8_t* top = TexPixel(layer, 0, y0);
+      const uint8_t* bottom = TexPixel(layer, 0, (y0 + step) & texGen.yMask);
+      for (int ch = 0; ch < channels; ++ch) {
+        double* c = corners.data() + 4 * ch * row;
+        for (int x = 0; x < w; ++x) {
+          const int x0 = x & -step, x1 = (x0 + step) & texGen.xMask;
+          c[x] = top[3 * x0 + ch];
+          c[row + x] = top[3 * x1 + ch];
+          c[2 * row + x] = bottom[3 * x0 + ch];
+          c[3 * row + x] = bottom[3 * x1 + ch];
+        }
+      }
+      for (int i = 0; i < step; ++i) {
+        const double* wi = weights.data() + i * row;
+        for (int ch = 0; ch < channels; ++ch) {
+          const double* c = corners.data() + 4 * ch * row;
+          BlendCornerRow(blended.data() + ch * row, c, c + row, c + 2 * row, c + 3 * row, wi, wi + plane,
+                         wi + 2 * plane, wi + 3 * plane, row);
+        }
+        // Every corner of a grey layer is grey.
+        const uint8_t* g = blended.data() + (channels == 3 ? row : 0);
+        const uint8_t* b = blended.data() + (channels == 3 ? 2 * row : 0);
+        uint8_t* p = TexPixel(layer, 0, y0 + i);
+        for (int x = 0; x < w; ++x, p += 3) {
+          p[0] = blended[x];
+          p[1] = g[x];
+          p[2] = b[x];
+        }
+      }
+    }
+  });
+}
+
 }  // namespace
 
 void subPlasma(int32_t layer, int32_t step, int32_t seed, int32_t amplitude, bool colour) {
@@ -95,44 +165,64 @@ void subPlasma(int32_t layer, int32_t step, int32_t seed, int32_t amplitude, boo
   for (size_t i = 0; i < rows; ++i)
     wy[i] = CosineRamp(static_cast<float>(static_cast<double>(iFirst + static_cast<int64_t>(i)) * inv));
 
-  // Every cell has the same weights: a table when it is small enough to reuse.
-  std::vector<CellWeights> table;
+  // Every cell has the same weights: a table when it is small enough to
+  // reuse, one array per corner so that a row of a cell blends as a vector loop.
+  std::vector<double> table[4];
   if (rows * columns <= kMaxWeightTable) {
-    table.resize(rows * columns);
+    for (std::vector<double>& t : table) t.resize(rows * columns);
     for (size_t i = 0; i < rows; ++i)
-      for (size_t j = 0; j < columns; ++j) table[i * columns + j] = MakeWeights(wx[j], wy[i]);
+      for (size_t j = 0; j < columns; ++j) {
+        const CellWeights cw = MakeWeights(wx[j], wy[i]);
+        const size_t k = i * columns + j;
+        table[0][k] = cw.w00, table[1][k] = cw.w10, table[2][k] = cw.w01, table[3][k] = cw.w11;
+      }
   }
-
   const uint32_t ustep = static_cast<uint32_t>(step);
-  for (int64_t y = 0; y < h; y += step) {
-    const uint32_t y0 = static_cast<uint32_t>(y), y1 = (y0 + ustep) & yMask;
-    for (int64_t x = 0; x < w; x += step) {
-      const uint32_t x0 = static_cast<uint32_t>(x), x1 = (x0 + ustep) & xMask;
-      const uint8_t* corner[4] = {TexPixel(layer, static_cast<int>(x0), static_cast<int>(y0)),
-                                  TexPixel(layer, static_cast<int>(x1), static_cast<int>(y0)),
-                                  TexPixel(layer, static_cast<int>(x0), static_cast<int>(y1)),
-                                  TexPixel(layer, static_cast<int>(x1), static_cast<int>(y1))};
-      CornerChannel v[3];
-      for (int ch = 0; ch < 3; ++ch)
-        for (int k = 0; k < 4; ++k) v[ch].c[k] = corner[k][ch];
-      for (size_t i = 0; i < rows; ++i) {
-        const uint32_t py = (y0 + static_cast<uint32_t>(iFirst) + static_cast<uint32_t>(i)) & yMask;
-        uint8_t* row = TexPixel(layer, 0, static_cast<int>(py));
-        uint32_t px = (x0 + static_cast<uint32_t>(jFirst)) & xMask;
-        for (size_t j = 0; j < columns; ++j, px = (px + 1) & xMask) {
-          const CellWeights cw = table.empty() ? MakeWeights(wx[j], wy[i]) : table[i * columns + j];
-          uint8_t* p = row + px * 3;
-          p[0] = Blend(v[0], cw);
-          if (colour) {
-            p[1] = Blend(v[1], cw);
-            p[2] = Blend(v[2], cw);
-          } else {
-            p[1] = p[2] = p[0];  // every corner is grey
+  const int channels = colour ? 3 : 1;
+  if (!table[0].empty() && w % step == 0 && h % step == 0 && step * w <= static_cast<int64_t>(kMaxWeightTable)) {
+    BlendCellsByRow(layer, static_cast<int>(step), channels, table);
+    return;
+  }
+  std::vector<uint8_t> blended(3 * columns);
+  RunKernel([&] {
+    for (int64_t y = 0; y < h; y += step) {
+      const uint32_t y0 = static_cast<uint32_t>(y), y1 = (y0 + ustep) & yMask;
+      for (int64_t x = 0; x < w; x += step) {
+        const uint32_t x0 = static_cast<uint32_t>(x), x1 = (x0 + ustep) & xMask;
+        const uint8_t* corner[4] = {TexPixel(layer, static_cast<int>(x0), static_cast<int>(y0)),
+                                    TexPixel(layer, static_cast<int>(x1), static_cast<int>(y0)),
+                                    TexPixel(layer, static_cast<int>(x0), static_cast<int>(y1)),
+                                    TexPixel(layer, static_cast<int>(x1), static_cast<int>(y1))};
+        CornerChannel v[3];
+        for (int ch = 0; ch < 3; ++ch)
+          for (int k = 0; k < 4; ++k) v[ch].c[k] = corner[k][ch];
+        for (size_t i = 0; i < rows; ++i) {
+          const uint32_t py = (y0 + static_cast<uint32_t>(iFirst) + static_cast<uint32_t>(i)) & yMask;
+          uint8_t* row = TexPixel(layer, 0, static_cast<int>(py));
+          const uint32_t px0 = (x0 + static_cast<uint32_t>(jFirst)) & xMask;
+          for (int ch = 0; ch < channels; ++ch) {
+            uint8_t* out = blended.data() + ch * columns;
+            if (table[0].empty()) {
+              for (size_t j = 0; j < columns; ++j) out[j] = Blend(v[ch], MakeWeights(wx[j], wy[i]));
+            } else {
+              const size_t k = i * columns;
+              BlendCellRow(out, v[ch], table[0].data() + k, table[1].data() + k, table[2].data() + k,
+                           table[3].data() + k, columns);
+            }
+          }
+          // Every corner of a grey layer is grey.
+          const uint8_t* g = blended.data() + (colour ? columns : 0);
+          const uint8_t* b = blended.data() + (colour ? 2 * columns : 0);
+          for (size_t j = 0; j < columns; ++j) {
+            uint8_t* p = row + ((px0 + static_cast<uint32_t>(j)) & xMask) * 3;
+            p[0] = blended[j];
+            p[1] = g[j];
+            p[2] = b[j];
           }
         }
       }
     }
-  }
+  });
 }
 
 void sinePlasma(int32_t layer, float xFrequency, float yFrequency, float amplitude) {
@@ -362,10 +452,9 @@ LANES_INLINE void MandelStore(const MandelGroup& g, int w, uint8_t* counts) {
   constexpr int kGroups = 4;
   const __m256 ciLanes = _mm256_set1_ps(ci);
   const __m512d ciWide = _mm512_set1_pd(ci), bail = _mm512_set1_pd(bailout);
-  MandelGroup groups[kGroups];
+  MandelGroup groups[kGroups] = {};
   int next = 0, running = 0;
   for (MandelGroup& g : groups) {
-    g.active = 0;
     if (next < w) {
       MandelStart(g, crs, next, ciLanes);
       next += 8;

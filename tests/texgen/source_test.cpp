@@ -64,16 +64,20 @@ TEST_F(Sources, SubPlasmaMatchesTheCellByCellReference) {
   const struct { int w, h, step; bool colour; } cases[] = {
       {16, 16, 1, true}, {16, 16, 2, false}, {16, 16, 3, true}, {16, 16, 5, true},
       {16, 16, 16, true}, {16, 16, 17, false}, {16, 16, 40, true}, {32, 8, 6, true},
-      {32, 8, 12, true}, {8, 32, 64, false}};
+      {32, 8, 12, true}, {8, 32, 64, false}, {256, 256, 2, true}, {256, 256, 32, false},
+      {256, 256, 256, true}, {512, 4, 4, true}, {64, 16, 16, false}, {32, 8, 16, true},
+      {2, 2, 2, true}};
   for (const auto& c : cases) {
     Use(c.w, c.h);
-    texGen.texSeed = 99;
-    ReferenceSubPlasma(1, c.step, 0, 256, c.colour);
-    const uint32_t seedAfter = texGen.texSeed;
-    texGen.texSeed = 99;
-    subPlasma(0, c.step, 0, 256, c.colour);
-    EXPECT_EQ(Copy(0), Copy(1)) << c.w << "x" << c.h << " step " << c.step;
-    EXPECT_EQ(texGen.texSeed, seedAfter);
+    ForEachKernelWidth([&] {
+      texGen.texSeed = 99;
+      ReferenceSubPlasma(1, c.step, 0, 256, c.colour);
+      const uint32_t seedAfter = texGen.texSeed;
+      texGen.texSeed = 99;
+      subPlasma(0, c.step, 0, 256, c.colour);
+      EXPECT_EQ(Copy(0), Copy(1)) << c.w << "x" << c.h << " step " << c.step;
+      EXPECT_EQ(texGen.texSeed, seedAfter);
+    });
     FreeLayers();
   }
 }
@@ -228,7 +232,7 @@ TEST_F(Sources, MandelBrotMatchesThePlainIteration) {
       {-2, -1.5f, 3, 3}, {-0.76f, 0.08f, 0.02f, 0.02f}, {-0.7454f, 0.1130f, 0.0004f, 0.0004f},
       {0.25f, -0.01f, 0.02f, 0.02f}, {-1.79f, -0.01f, 0.03f, 0.02f}, {-0.2f, -1.1f, 0.1f, 0.1f},
       {-0.75f, 0.1f, 1e-6f, 1e-6f}, {0.3f, 0.0f, 1e-30f, -1e-38f}, {-1.0f, 0.0f, 0.0f, 0.0f},
-      {-2.0f, 0.0f, 4.0f, 0.0f}, {1e19f, -1e19f, 1e20f, 1e20f}, {-3e38f, 3e38f, 6e38f, -6e38f},
+      {-2.0f, 0.0f, 4.0f, 0.0f}, {1e19f, -1e19f, 1e20f, 1e20f}, {-3e38f, 3e38f, 3.4e38f, -3.4e38f},
       {-inf, 0.0f, 1.0f, 1.0f}, {0.0f, inf, 1.0f, -inf}, {nan, 0.0f, 1.0f, 1.0f},
       {-0.5f, 0.0f, nan, 0.5f}, {-0.0f, -0.0f, 1e-45f, 1e-45f}};
   for (const int size : {64, 16, 8, 4, 2}) {
