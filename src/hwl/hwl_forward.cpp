@@ -4,41 +4,58 @@
 
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <memory>
 
-void ForwardHaar(const double* source, double* destination, int cw, int ch, int width,
-                 int height, int stages) {
+namespace {
+
+// One stage into `destination` (which may be the source), then the coarser
+// ones in place. The horizontal pass goes to `scratch` (cw x ch) first, so the
+// vertical pass can write the destination directly; an odd last column or
+// row comes out 0.
+void ForwardStages(const double* source, double* destination, int cw, int ch, int width,
+                   int stages, double* scratch) {
   const double r = kHwlSynthesis;
   const int hw = cw / 2, hh = ch / 2;
-  // Region-sized scratch, zeroed: an odd last row or column stays 0.
-  std::vector<double> t(size_t(cw) * ch), u(size_t(cw) * ch);
-  for (int y = 0; y < ch; ++y) {
+  for (int y = 0; y < 2 * hh; ++y) {
     const double* in = source + size_t(y) * width;
-    double* row = t.data() + size_t(y) * cw;
+    double* row = scratch + size_t(y) * cw;
     for (int s = 0; s < hw; ++s) {
       row[s] = (in[2 * s] + in[2 * s + 1]) * r;
       row[hw + s] = (in[2 * s] - in[2 * s + 1]) * r;
     }
+    if (cw & 1) row[cw - 1] = 0;
   }
   for (int k = 0; k < hh; ++k) {
-    const double* a = t.data() + size_t(2 * k) * cw;
+    const double* a = scratch + size_t(2 * k) * cw;
     const double* b = a + cw;
-    double* low = u.data() + size_t(k) * cw;
-    double* high = u.data() + size_t(hh + k) * cw;
+    double* low = destination + size_t(k) * width;
+    double* high = destination + size_t(hh + k) * width;
     for (int x = 0; x < cw; ++x) {
       low[x] = (a[x] + b[x]) * r;
       high[x] = (a[x] - b[x]) * r;
     }
   }
-  for (int y = 0; y < ch; ++y)
-    memcpy(destination + size_t(y) * width, u.data() + size_t(y) * cw, sizeof(double) * cw);
-  if (stages > 0) ForwardHaar(destination, destination, hw, hh, width, height, stages - 1);
+  if (ch & 1) memset(destination + size_t(ch - 1) * width, 0, sizeof(double) * cw);
+  if (stages > 0) ForwardStages(destination, destination, hw, hh, width, stages - 1, scratch);
+}
+
+}  // namespace
+
+void ForwardHaar(const double* source, double* destination, int cw, int ch, int width,
+                 int /*height*/, int stages) {
+  std::unique_ptr<double[]> scratch(new double[size_t(cw) * ch]);
+  ForwardStages(source, destination, cw, ch, width, stages, scratch.get());
 }
 
 void ForwardTransformColour(const double* r, const double* g, const double* b, double* y,
                             double* u, double* v, int cw, int ch, int width, int height,
                             int levels) {
-  std::vector<double> ys(size_t(width) * height), us(ys.size()), vs(ys.size());
+  // Only the cw x ch region is read back.
+  const size_t n = size_t(width) * height;
+  std::unique_ptr<double[]> planes(new double[3 * n]);
+  double* ys = planes.get();
+  double* us = ys + n;
+  double* vs = us + n;
   for (int row = 0; row < ch; ++row) {
     for (int x = 0; x < cw; ++x) {
       size_t i = size_t(row) * width + x;
@@ -47,9 +64,9 @@ void ForwardTransformColour(const double* r, const double* g, const double* b, d
       vs[i] = (r[i] - ys[i]) * 0.877;
     }
   }
-  ForwardHaar(ys.data(), y, cw, ch, width, height, levels);
-  ForwardHaar(us.data(), u, cw, ch, width, height, levels);
-  ForwardHaar(vs.data(), v, cw, ch, width, height, levels);
+  ForwardHaar(ys, y, cw, ch, width, height, levels);
+  ForwardHaar(us, u, cw, ch, width, height, levels);
+  ForwardHaar(vs, v, cw, ch, width, height, levels);
 }
 
 int64_t ZeroSmallCoefficients(double* plane, double threshold, int width, int height,

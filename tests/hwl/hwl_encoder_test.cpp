@@ -4,8 +4,72 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
+
+// The forward transform as its steps read: zeroed region-sized scratch planes
+// for both passes, copied back, then the next stage in place.
+void ReferenceForward(const double* src, double* dst, int cw, int ch, int w, int d) {
+  const double r = kR;
+  const int hw = cw / 2, hh = ch / 2;
+  std::vector<double> t(size_t(cw) * ch), u(size_t(cw) * ch);
+  for (int y = 0; y < ch; ++y)
+    for (int s = 0; s < hw; ++s) {
+      t[y * cw + s] = (src[y * w + 2 * s] + src[y * w + 2 * s + 1]) * r;
+      t[y * cw + hw + s] = (src[y * w + 2 * s] - src[y * w + 2 * s + 1]) * r;
+    }
+  for (int k = 0; k < hh; ++k)
+    for (int x = 0; x < cw; ++x) {
+      u[k * cw + x] = (t[2 * k * cw + x] + t[(2 * k + 1) * cw + x]) * r;
+      u[(hh + k) * cw + x] = (t[2 * k * cw + x] - t[(2 * k + 1) * cw + x]) * r;
+    }
+  for (int y = 0; y < ch; ++y)
+    for (int x = 0; x < cw; ++x) dst[y * w + x] = u[y * cw + x];
+  if (d > 0) ReferenceForward(dst, dst, hw, hh, w, d - 1);
+}
+
+// Regions smaller than the plane, odd sizes and in-place runs; samples
+// outside the region must keep their values.
+TEST(HwlEncoder, ForwardTransformMatchesTheStepByStepRule) {
+  const struct {
+    int cw, ch, w, h, levels;
+  } cases[] = {{8, 8, 8, 8, 2},   {16, 12, 16, 12, 1}, {13, 7, 13, 7, 1}, {1, 1, 1, 1, 0},
+               {5, 3, 5, 3, 2},   {12, 10, 15, 11, 1}, {2, 9, 4, 9, 3},   {64, 32, 64, 32, 4}};
+  std::mt19937 rng(13);
+  for (const auto& c : cases) {
+    const size_t n = size_t(c.w) * c.h;
+    std::vector<double> source(n), reference(n, -7), fast(n, -7);
+    for (double& v : source) v = static_cast<double>(rng() % 512) / 2 - 100;
+    ReferenceForward(source.data(), reference.data(), c.cw, c.ch, c.w, c.levels);
+    ForwardHaar(source.data(), fast.data(), c.cw, c.ch, c.w, c.h, c.levels);
+    EXPECT_EQ(fast, reference) << c.cw << " x " << c.ch;
+    std::vector<double> inPlace = source, referenceInPlace = source;
+    ReferenceForward(referenceInPlace.data(), referenceInPlace.data(), c.cw, c.ch, c.w, c.levels);
+    ForwardHaar(inPlace.data(), inPlace.data(), c.cw, c.ch, c.w, c.h, c.levels);
+    EXPECT_EQ(inPlace, referenceInPlace) << "in place " << c.cw << " x " << c.ch;
+
+    std::vector<double> rgb[3], yuv[3], expected[3];
+    for (int p = 0; p < 3; ++p) {
+      rgb[p].resize(n);
+      for (double& v : rgb[p]) v = rng() % 256;
+      yuv[p].assign(n, -7);
+      expected[p].assign(n, -7);
+    }
+    ForwardTransformColour(rgb[0].data(), rgb[1].data(), rgb[2].data(), yuv[0].data(),
+                           yuv[1].data(), yuv[2].data(), c.cw, c.ch, c.w, c.h, c.levels);
+    std::vector<double> ys(n), us(n), vs(n);
+    for (size_t i = 0; i < n; ++i) {
+      ys[i] = 0.3 * rgb[0][i] + 0.59 * rgb[1][i] + 0.11 * rgb[2][i];
+      us[i] = (rgb[2][i] - ys[i]) * 0.493;
+      vs[i] = (rgb[0][i] - ys[i]) * 0.877;
+    }
+    ReferenceForward(ys.data(), expected[0].data(), c.cw, c.ch, c.w, c.levels);
+    ReferenceForward(us.data(), expected[1].data(), c.cw, c.ch, c.w, c.levels);
+    ReferenceForward(vs.data(), expected[2].data(), c.cw, c.ch, c.w, c.levels);
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(yuv[p], expected[p]) << "colour plane " << p;
+  }
+}
 
 TEST(HwlEncoder, QuantisesPerBand) {
   const struct {
