@@ -76,6 +76,73 @@ struct MedianWide {
     return Median3Wide(lows, middles, highs);
   }
 };
+
+// Words in two halves: the even bytes of 64 (zero-extended) and the odd ones.
+// Column values stored this way keep the taps three bytes apart within
+// reach: for output byte i = 2s the left, centre and right entries are even
+// s, odd s + 1 and even s + 3; for i = 2s + 1 they are odd s, even s + 2 and
+// odd s + 3.
+WIDE_STEP __m512i EvenBytes(__m512i v) { return _mm512_and_si512(v, _mm512_set1_epi16(0xFF)); }
+WIDE_STEP __m512i OddBytes(__m512i v) { return _mm512_srli_epi16(v, 8); }
+// Words 0 to 255 back into 64 bytes.
+WIDE_STEP __m512i JoinBytes(__m512i even, __m512i odd) { return _mm512_or_si512(even, _mm512_slli_epi16(odd, 8)); }
+
+constexpr ptrdiff_t kWideWords = kWideEntries / 2;
+
+// embossLayer. ApproxIntSqrt(n) is the integer root r of n, except that
+// for n = k^2 - 1 with k in one of kRootOneEarly's ranges it is already k
+// (a test checks every n below 2^16). |gx| and |gy| are cut at 255 and their
+// squares summed with saturation, and the sum cut at 65534: from 65025 on the
+// result is 255 either way, and below 65535 the check n + 1 = (r + 1)^2 fits
+// in 16 bits. The root itself is the float square root (exact below 2^24),
+// in 32-bit lanes; the few n + 1 that are squares then look k = r + 1 up.
+constexpr uint16_t kRootOneEarly[][2] = {{3, 3},     {7, 8},     {11, 12},   {19, 21},
+                                         {33, 36},   {56, 63},   {100, 110}, {177, 196}};
+
+struct EmbossWide {
+  struct Entries {
+    alignas(64) int16_t columnEven[kWideWords], columnOdd[kWideWords], belowEven[kWideWords], belowOdd[kWideWords];
+  };
+  WIDE_STEP void Columns(Entries& e, ptrdiff_t j, __m512i u, __m512i m, __m512i d) {
+    const __m512i ue = EvenBytes(u), uo = OddBytes(u), de = EvenBytes(d), do_ = OddBytes(d);
+    _mm512_store_si512(e.columnEven + j / 2, _mm512_add_epi16(_mm512_add_epi16(ue, de), EvenBytes(m)));
+    _mm512_store_si512(e.columnOdd + j / 2, _mm512_add_epi16(_mm512_add_epi16(uo, do_), OddBytes(m)));
+    _mm512_store_si512(e.belowEven + j / 2, _mm512_sub_epi16(de, ue));
+    _mm512_store_si512(e.belowOdd + j / 2, _mm512_sub_epi16(do_, uo));
+  }
+  // gx^2 + gy^2 with the cuts above.
+  WIDE_STEP __m512i Squares(__m512i gx, __m512i gy) {
+    const __m512i cut = _mm512_set1_epi16(255);
+    const __m512i ax = _mm512_min_epu16(_mm512_abs_epi16(gx), cut), ay = _mm512_min_epu16(_mm512_abs_epi16(gy), cut);
+    return _mm512_adds_epu16(_mm512_mullo_epi16(ax, ax), _mm512_mullo_epi16(ay, ay));
+  }
+  WIDE_STEP __m512i Roots(__m512i n) {
+    n = _mm512_min_epu16(n, _mm512_set1_epi16(-2));
+    const __m512 low = _mm512_cvtepi32_ps(_mm512_and_si512(n, _mm512_set1_epi32(0xFFFF)));
+    const __m512 high = _mm512_cvtepi32_ps(_mm512_srli_epi32(n, 16));
+    const __m512i root = _mm512_or_si512(_mm512_cvttps_epi32(_mm512_sqrt_ps(low)),
+                                         _mm512_slli_epi32(_mm512_cvttps_epi32(_mm512_sqrt_ps(high)), 16));
+    const __m512i one = _mm512_set1_epi16(1), next = _mm512_add_epi16(root, one);
+    const __mmask32 belowSquare = _mm512_cmpeq_epi16_mask(_mm512_add_epi16(n, one), _mm512_mullo_epi16(next, next));
+    if (!belowSquare) return root;
+    __mmask32 early = 0;
+    for (const auto& range : kRootOneEarly)
+      early |= _mm512_cmple_epu16_mask(_mm512_sub_epi16(next, _mm512_set1_epi16(range[0])),
+                                       _mm512_set1_epi16(static_cast<int16_t>(range[1] - range[0])));
+    return _mm512_mask_mov_epi16(root, belowSquare & early, next);
+  }
+  WIDE_STEP __m512i Combine(const Entries& e, ptrdiff_t i) {
+    const ptrdiff_t h = i / 2;
+    const __m512i bias = _mm512_set1_epi16(128);
+    const __m512i gxEven = _mm512_add_epi16(bias, _mm512_sub_epi16(Load(e.columnEven + h + 3), Load(e.columnEven + h)));
+    const __m512i gxOdd = _mm512_add_epi16(bias, _mm512_sub_epi16(Load(e.columnOdd + h + 3), Load(e.columnOdd + h)));
+    const __m512i gyEven = _mm512_add_epi16(_mm512_add_epi16(bias, Load(e.belowEven + h)),
+                                            _mm512_add_epi16(Load(e.belowOdd + h + 1), Load(e.belowEven + h + 3)));
+    const __m512i gyOdd = _mm512_add_epi16(_mm512_add_epi16(bias, Load(e.belowOdd + h)),
+                                           _mm512_add_epi16(Load(e.belowEven + h + 2), Load(e.belowOdd + h + 3)));
+    return JoinBytes(Roots(Squares(gxEven, gyEven)), Roots(Squares(gxOdd, gyOdd)));
+  }
+};
 #endif
 
 #if defined(__x86_64__)
@@ -309,7 +376,7 @@ void sharpenLayer(int32_t source, int32_t dest) {
 }
 
 void embossLayer(int32_t source, int32_t dest) {
-  Filter3x3(source, dest, [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
+  Filter3x3(source, dest, WIDE_KERNEL(EmbossWide), [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
     int16_t column[kChunk + 6], below[kChunk + 6];  // u + m + d, d - u
     uint16_t squares[kChunk];
     ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {

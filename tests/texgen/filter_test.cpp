@@ -206,6 +206,34 @@ TEST(FilterOps, ApproxIntSqrtIsTheIntegerRootExceptJustBelowASquare) {
   EXPECT_GT(belowSquares, 0);  // 8 is one
 }
 
+// Every gx and gy from 0 to 255 (the wide build cuts larger ones, and the
+// signs only square away): each output pixel gets a 3 x 3 block of its own,
+// with gx set by the left and right middle bytes and gy by the centre top
+// and bottom ones.
+TEST(FilterOps, EmbossEveryGradientPair) {
+  ForEachKernelWidth([&] {
+    Layers layers(1024, 1024);
+    std::memset(texGen.layers[0], 0, TexLayerBytes());
+    for (int a = 0; a < 256; ++a)
+      for (int b = 0; b < 256; ++b) {
+        const int x = 3 * b + 1, y = 3 * a + 1, dx = a - 128, dy = b - 128;
+        for (int c = 0; c < 3; ++c) {
+          At(0, x - 1, y, c) = static_cast<uint8_t>(std::max(-dx, 0));
+          At(0, x + 1, y, c) = static_cast<uint8_t>(std::max(dx, 0));
+          At(0, x, y - 1, c) = static_cast<uint8_t>(std::max(-dy, 0));
+          At(0, x, y + 1, c) = static_cast<uint8_t>(std::max(dy, 0));
+        }
+      }
+    embossLayer(0, 1);
+    for (int a = 0; a < 256; ++a)
+      for (int b = 0; b < 256; ++b) {
+        const uint32_t expected = std::min(ApproxIntSqrt(static_cast<uint32_t>(a * a + b * b)), 255u);
+        for (int c = 0; c < 3; ++c)
+          ASSERT_EQ(At(1, 3 * b + 1, 3 * a + 1, c), expected) << "gx " << a << " gy " << b << " c" << c;
+      }
+  });
+}
+
 // Tent weights summed per residue of the offset modulo the width, in closed
 // form, so a radius of 2^31 - 1 is as cheap as 1.
 std::vector<unsigned __int128> TentWeights(int64_t radius, int64_t w) {
