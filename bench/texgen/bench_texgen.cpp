@@ -1,8 +1,12 @@
 // Times every TexGen operation at 256 x 256 and whole programs. MP/s is
 // megapixels a second; x_memcpy is the time of one run over the time of a
 // memcpy of one layer (196608 bytes), measured in the same process. Both use
-// the thread's CPU time, which other processes on a busy machine disturb least.
-//   bench_texgen [--benchmark_filter=REGEX]
+// the calling thread's CPU time, which other processes on a busy machine
+// disturb least. The heaviest operations share their rows with a worker
+// thread (rows.h), whose time that leaves out: wall_ms and cpu_ms are the
+// wall time and the whole process's CPU time of one run, the honest figures
+// for those. --row_worker=0 runs everything on one thread.
+//   bench_texgen [--row_worker=0] [--benchmark_filter=REGEX]
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "rows.h"
 #include "texgen.h"
 
 namespace {
@@ -26,16 +31,25 @@ double ThreadSeconds() {
 }
 
 // Runs `body` as the benchmark loop and reports the two counters.
+double Seconds(clockid_t clock) {
+  timespec t;
+  clock_gettime(clock, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
 template <typename Body>
 void Timed(benchmark::State& state, Body body) {
-  const double start = ThreadSeconds();
+  const double start = ThreadSeconds(), wall = Seconds(CLOCK_MONOTONIC), cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
   for (auto _ : state) {
     body();
     benchmark::ClobberMemory();
   }
-  const double perRun = (ThreadSeconds() - start) / static_cast<double>(state.iterations());
+  const double runs = static_cast<double>(state.iterations());
+  const double perRun = (ThreadSeconds() - start) / runs;
   state.counters["MP/s"] = kPixels / 1e6 / perRun;
   state.counters["x_memcpy"] = perRun / memcpySeconds;
+  state.counters["wall_ms"] = (Seconds(CLOCK_MONOTONIC) - wall) / runs * 1e3;
+  state.counters["cpu_ms"] = (Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu) / runs * 1e3;
 }
 
 struct BenchOp {
@@ -144,6 +158,13 @@ double MeasureMemcpy() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--row_worker=0") {
+      UseRowWorker(false);
+      std::copy(argv + i + 1, argv + argc + 1, argv + i);
+      --argc;
+      break;
+    }
   memcpySeconds = MeasureMemcpy();
   benchmark::RegisterBenchmark("memcpy_layer", Memcpy);
   for (const BenchOp& op : kOps)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ops.h"
+#include "rows.h"
 #include "sampler.h"
 #include "scratch.h"
 #include "sculpture.h"
@@ -141,12 +142,12 @@ inline void TwirlRun(const LayerSampler& sampler, uint8_t* row, int first, int l
 
 // logPolLayer's rows: the sample points of a row (below 2600 in magnitude,
 // r being below e^(2 pi)), their weights, then the blends.
-inline void LogPolRows(const LayerSampler& sampler, uint8_t* out, const double* __restrict cosines,
+inline void LogPolRows(const LayerSampler& sampler, uint8_t* out, int first, int last, const double* __restrict cosines,
                        const double* __restrict sines, float k, int32_t* __restrict wholes, float* __restrict ramps) {
-  const int w = texGen.width, h = texGen.height;
-  const double cx = w / 2, cy = h / 2;
+  const int w = texGen.width;
+  const double cx = w / 2, cy = texGen.height / 2;
   float* __restrict fractions = ramps + 2 * w;
-  for (int y = 0; y < h; ++y) {
+  for (int y = first; y < last; ++y) {
     const double r = static_cast<float>(std::exp(y * static_cast<double>(k)));
     for (int x = 0; x < w; ++x) {
       const float sx = static_cast<float>(r * cosines[x] + cx), sy = static_cast<float>(r * sines[x] + cy);
@@ -171,20 +172,24 @@ void sineDistort(int32_t source, int32_t dest, float rowFrequency, float xAmplit
     for (int x = 0; x < w; ++x) columnShift[x] = std::sin(x * static_cast<double>(columnFrequency)) * yAmplitude;
     // Along a row sx keeps its fraction until it crosses a power of two, and
     // so does sy down a column.
-    std::vector<RampMemo> columnRamps(w);
+    // The memos hold exact results, so each worker keeps its own.
+    std::vector<RampMemo> memos(2 * static_cast<size_t>(w));
     const LayerSampler scratch(kTexScratchLayer);
-    RunKernel([&] {
-      for (int y = 0; y < texGen.height; ++y) {
-        const double rowShift = std::sin(y * static_cast<double>(rowFrequency)) * xAmplitude;
-        RampMemo rowRamp;
-        uint8_t* o = out + static_cast<size_t>(y) * w * 3;
-        for (int x = 0; x < w; ++x) {
-          const SamplePoint sx = SplitCoordinate(static_cast<float>(x + rowShift));
-          const SamplePoint sy = SplitCoordinate(static_cast<float>(y + columnShift[x]));
-          scratch.Blend(o + 3 * x, sx.whole, sy.whole, rowRamp.Of(sx.fraction),
-                        columnRamps[x].Of(sy.fraction));
+    ForRows(texGen.height, 16, [&](int slot, int first, int last) {
+      RampMemo* columnRamps = memos.data() + slot * w;
+      RunKernel([&] {
+        for (int y = first; y < last; ++y) {
+          const double rowShift = std::sin(y * static_cast<double>(rowFrequency)) * xAmplitude;
+          RampMemo rowRamp;
+          uint8_t* o = out + static_cast<size_t>(y) * w * 3;
+          for (int x = 0; x < w; ++x) {
+            const SamplePoint sx = SplitCoordinate(static_cast<float>(x + rowShift));
+            const SamplePoint sy = SplitCoordinate(static_cast<float>(y + columnShift[x]));
+            scratch.Blend(o + 3 * x, sx.whole, sy.whole, rowRamp.Of(sx.fraction),
+                          columnRamps[x].Of(sy.fraction));
+          }
         }
-      }
+      });
     });
   });
 }
@@ -200,33 +205,41 @@ void twirlLayer(int32_t source, int32_t dest, float strength, float radiusScale)
     // The rotation depends on dx^2 + dy^2 alone, so it is worked out once
     // per |dx| for the one or two rows at each |dy|. r falls as |dx| grows
     // (FastSqrt keeps order), so a row's disc is the |dx| below `reach`.
-    std::vector<float> cosines(cx + 1), sines(cx + 1);
-    std::vector<int32_t> wholes(2 * static_cast<size_t>(w));
-    std::vector<float> ramps(4 * static_cast<size_t>(w));  // and the fractions
-    for (int ady = 0; ady <= cy; ++ady) {
-      int reach = 0;
-      for (int adx = 0; adx <= cx; ++adx, ++reach) {
-        const float squares = static_cast<float>(static_cast<double>(adx) * adx + static_cast<double>(ady) * ady);
-        const float r = static_cast<float>(cx - static_cast<double>(FastSqrt(squares)));
-        if (!(r > 0)) break;
-        const float angle = static_cast<float>(static_cast<double>(strength) * r * r * c);
-        cosines[adx] = static_cast<float>(std::cos(static_cast<double>(angle)));
-        sines[adx] = static_cast<float>(std::sin(static_cast<double>(angle)));
+    // Per worker slot: the rotations of one |dy|, and a row's sample points and weights.
+    const size_t n = static_cast<size_t>(cx) + 1;
+    std::vector<float> rotations(4 * n);
+    std::vector<int32_t> allWholes(4 * static_cast<size_t>(w));
+    std::vector<float> allRamps(8 * static_cast<size_t>(w));  // and the fractions
+    ForRows(cy + 1, 4, [&](int slot, int firstDy, int lastDy) {
+      float* cosines = rotations.data() + 2 * slot * n;
+      float* sines = cosines + n;
+      int32_t* wholes = allWholes.data() + 2 * slot * static_cast<size_t>(w);
+      float* ramps = allRamps.data() + 4 * slot * static_cast<size_t>(w);
+      for (int ady = firstDy; ady < lastDy; ++ady) {
+        int reach = 0;
+        for (int adx = 0; adx <= cx; ++adx, ++reach) {
+          const float squares = static_cast<float>(static_cast<double>(adx) * adx + static_cast<double>(ady) * ady);
+          const float r = static_cast<float>(cx - static_cast<double>(FastSqrt(squares)));
+          if (!(r > 0)) break;
+          const float angle = static_cast<float>(static_cast<double>(strength) * r * r * c);
+          cosines[adx] = static_cast<float>(std::cos(static_cast<double>(angle)));
+          sines[adx] = static_cast<float>(std::sin(static_cast<double>(angle)));
+        }
+        const int rows[2] = {cy - ady, cy + ady};
+        for (int i = 0; i < (ady == 0 ? 1 : 2); ++i) {
+          const int y = rows[i];
+          if (y >= h) continue;
+          const size_t at = static_cast<size_t>(y) * w * 3;
+          std::memcpy(out + at, copy + at, static_cast<size_t>(w) * 3);
+          const int first = std::max(cx - reach + 1, 0), last = std::min(cx + reach - 1, w - 1);
+          if (first > last) continue;
+          RunKernel([&] {
+            TwirlRun(scratch, out + at, first, last, cx, cy, static_cast<float>(y - cy), cosines, sines, wholes,
+                     ramps);
+          });
+        }
       }
-      const int rows[2] = {cy - ady, cy + ady};
-      for (int i = 0; i < (ady == 0 ? 1 : 2); ++i) {
-        const int y = rows[i];
-        if (y >= h) continue;
-        const size_t at = static_cast<size_t>(y) * w * 3;
-        std::memcpy(out + at, copy + at, static_cast<size_t>(w) * 3);
-        const int first = std::max(cx - reach + 1, 0), last = std::min(cx + reach - 1, w - 1);
-        if (first > last) continue;
-        RunKernel([&] {
-          TwirlRun(scratch, out + at, first, last, cx, cy, static_cast<float>(y - cy), cosines.data(), sines.data(),
-                   wholes.data(), ramps.data());
-        });
-      }
-    }
+    });
   });
 }
 
@@ -240,19 +253,23 @@ void mapDistort(int32_t source, int32_t map, int32_t dest, float xFactor, float 
       xOffsets[v] = static_cast<float>(v * static_cast<double>(xFactor));
       yOffsets[v] = static_cast<float>(v * static_cast<double>(yFactor));
     }
-    RampMemo xRamps[256], yRamps[256];
+    RampMemo memos[2][2][256];  // per worker slot, x and y; exact results
     const uint8_t* m = texGen.layers[map];
     const LayerSampler sampler(source);
-    RunKernel([&] {
-      for (int y = 0; y < texGen.height; ++y) {
-        for (int x = 0; x < texGen.width; ++x) {
-          const size_t at = (static_cast<size_t>(y) * texGen.width + x) * 3;
-          const uint8_t v = std::max({m[at], m[at + 1], m[at + 2]});
-          const SamplePoint sx = SplitCoordinate(x + xOffsets[v]);
-          const SamplePoint sy = SplitCoordinate(y + yOffsets[v]);
-          sampler.Blend(out + at, sx.whole, sy.whole, xRamps[v].Of(sx.fraction), yRamps[v].Of(sy.fraction));
+    ForRows(texGen.height, 16, [&](int slot, int first, int last) {
+      RampMemo* xRamps = memos[slot][0];
+      RampMemo* yRamps = memos[slot][1];
+      RunKernel([&] {
+        for (int y = first; y < last; ++y) {
+          for (int x = 0; x < texGen.width; ++x) {
+            const size_t at = (static_cast<size_t>(y) * texGen.width + x) * 3;
+            const uint8_t v = std::max({m[at], m[at + 1], m[at + 2]});
+            const SamplePoint sx = SplitCoordinate(x + xOffsets[v]);
+            const SamplePoint sy = SplitCoordinate(y + yOffsets[v]);
+            sampler.Blend(out + at, sx.whole, sy.whole, xRamps[v].Of(sx.fraction), yRamps[v].Of(sy.fraction));
+          }
         }
-      }
+      });
     });
   });
 }
@@ -346,22 +363,26 @@ void tunnelDistort(int32_t source, int32_t dest, float depth) {
   RunCopyFirst(source, dest, [&](uint8_t* out) {
     const int cx = texGen.width / 2, cy = texGen.height / 2;
     const size_t row = RowBytes();
-    TunnelWork work(texGen.width, depth);
+    TunnelWork works[2] = {{texGen.width, depth}, {texGen.width, depth}};  // per worker slot
     // Pixels (dx, dy) and (-dx, -dy) share the angle and v: 1 / -dx is
     // -(1 / dx), so the quotient is the same, and |.| drops the sign of inv.
     // (On the centre row the quotients are zeros of opposite sign, whose
     // angles give the same u.) So the upper half and the centre row are
     // worked out, the lower half as their partners; partners outside the
     // layer (row `height`, column `width`) are skipped.
-    std::vector<int> dxs;
-    for (int dy = -cy; dy <= 0; ++dy) {
-      dxs.clear();
-      for (int dx = -cx; dx < cx; ++dx)
-        if (dx != 0 && (dy < 0 || dx > 0 || dx == -cx)) dxs.push_back(dx);
-      RunKernel([&] { work.Run(out, dxs.data(), static_cast<int>(dxs.size()), dy, dy > -cy); });
-    }
+    // Each dy writes rows cy + dy and cy - dy only (the latter but column 0).
+    std::vector<int> columns(2 * static_cast<size_t>(texGen.width));
+    ForRows(cy + 1, 4, [&](int slot, int first, int last) {
+      int* dxs = columns.data() + slot * texGen.width;
+      for (int dy = first - cy; dy < last - cy; ++dy) {
+        int n = 0;
+        for (int dx = -cx; dx < cx; ++dx)
+          if (dx != 0 && (dy < 0 || dx > 0 || dx == -cx)) dxs[n++] = dx;
+        RunKernel([&] { works[slot].Run(out, dxs, n, dy, dy > -cy); });
+      }
+    });
     const int left = -cx;
-    for (int dy = 1; dy < cy; ++dy) RunKernel([&] { work.Run(out, &left, 1, dy, false); });
+    for (int dy = 1; dy < cy; ++dy) RunKernel([&] { works[0].Run(out, &left, 1, dy, false); });
     // The centre column: same sample point as the pixel to the left, so the same pixel.
     for (int y = 0; y < texGen.height; ++y) std::memcpy(out + y * row + 3 * cx, out + y * row + 3 * (cx - 1), 3);
   });
@@ -398,10 +419,14 @@ void logPolLayer(int32_t source, int32_t dest) {
       sines[x] = std::sin(theta);
     }
     const LayerSampler sampler(source);
-    std::vector<int32_t> wholes(2 * texGen.width);
-    std::vector<float> ramps(4 * texGen.width);  // and the fractions
-    RunKernel([&] {
-      LogPolRows(sampler, out, cosines.data(), sines.data(), k, wholes.data(), ramps.data());
+    const size_t w = texGen.width;
+    std::vector<int32_t> wholes(4 * w);  // per worker slot
+    std::vector<float> ramps(8 * w);     // and the fractions
+    ForRows(texGen.height, 16, [&](int slot, int first, int last) {
+      RunKernel([&] {
+        LogPolRows(sampler, out, first, last, cosines.data(), sines.data(), k, wholes.data() + 2 * slot * w,
+                   ramps.data() + 4 * slot * w);
+      });
     });
   });
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ops.h"
+#include "rows.h"
 #include "scratch.h"
 #include "texgen.h"
 #if defined(__x86_64__)
@@ -325,24 +326,28 @@ void blobsLayer(int32_t layer, int32_t seed, int32_t count, bool colour) {
   const int channels = colour ? 3 : 1;
   // A row at a time, blob by blob over the whole row: each pixel still adds
   // its blobs in order, and the loop over the row vectorises.
-  std::vector<float> sums(4 * static_cast<size_t>(w));
-  float* const t[3] = {sums.data(), sums.data() + w, sums.data() + 2 * static_cast<size_t>(w)};
-  float* const field = sums.data() + 3 * static_cast<size_t>(w);
-  uint8_t* p = texGen.layers[layer];
-  RunKernel([&] {
-    for (int32_t y = 0; y < static_cast<int32_t>(h); ++y) {
-      std::fill(t[0], field, 0.0f);
-      for (int i = 0; i < n; ++i) {
-        const int32_t dy = by[i] - y;
-        BlobField(field, static_cast<int32_t>(w), bx[i], dy * dy, inv);
-        for (int c = 0; c < channels; ++c) AddField(t[c], field, static_cast<int32_t>(w), strength[c][i]);
+  const size_t row = w;
+  std::vector<float> sums(8 * row);  // per worker slot: three channels and a field
+  ForRows(static_cast<int>(h), 8, [&](int slot, int first, int last) {
+    float* const t[3] = {sums.data() + 4 * slot * row, sums.data() + (4 * slot + 1) * row,
+                         sums.data() + (4 * slot + 2) * row};
+    float* const field = sums.data() + (4 * slot + 3) * row;
+    RunKernel([&] {
+      for (int32_t y = first; y < last; ++y) {
+        std::fill(t[0], field, 0.0f);
+        for (int i = 0; i < n; ++i) {
+          const int32_t dy = by[i] - y;
+          BlobField(field, static_cast<int32_t>(w), bx[i], dy * dy, inv);
+          for (int c = 0; c < channels; ++c) AddField(t[c], field, static_cast<int32_t>(w), strength[c][i]);
+        }
+        uint8_t* p = TexPixel(layer, 0, y);
+        for (int32_t x = 0; x < static_cast<int32_t>(w); ++x, p += 3) {
+          p[0] = ClampByte(static_cast<double>(t[0][x]));
+          p[1] = colour ? ClampByte(static_cast<double>(t[1][x])) : p[0];
+          p[2] = colour ? ClampByte(static_cast<double>(t[2][x])) : p[0];
+        }
       }
-      for (int32_t x = 0; x < static_cast<int32_t>(w); ++x, p += 3) {
-        p[0] = ClampByte(static_cast<double>(t[0][x]));
-        p[1] = colour ? ClampByte(static_cast<double>(t[1][x])) : p[0];
-        p[2] = colour ? ClampByte(static_cast<double>(t[2][x])) : p[0];
-      }
-    }
+    });
   });
 }
 
@@ -493,21 +498,29 @@ void mandelBrot(int32_t layer, float left, float viewWidth, float top, float vie
     crs[x] = cr;
     cr = static_cast<float>(static_cast<double>(cr) + stepX);
   }
-  std::vector<uint8_t> counts(static_cast<size_t>(w));
-  uint8_t* p = texGen.layers[layer];
+  // ci walks down the rows the same way; then rows are independent.
+  std::vector<float> cis(static_cast<size_t>(texGen.height));
   float ci = top;
-  for (int y = 0; y < texGen.height; ++y) {
-#if defined(__x86_64__)
-    if (texWideKernels) MandelRowWide(crs.data(), ci, bailout, w, counts.data());
-    else
-#endif
-      MandelRowPlain(crs.data(), ci, bailout, w, counts.data());
-    for (int x = 0; x < w; ++x, p += 3) {
-      p[0] = counts[x];
-      p[1] = p[2] = static_cast<uint8_t>(255 - counts[x]);
-    }
+  for (float& rowCi : cis) {
+    rowCi = ci;
     ci = static_cast<float>(static_cast<double>(ci) + stepY);
   }
+  std::vector<uint8_t> counts(2 * static_cast<size_t>(w));
+  ForRows(texGen.height, 8, [&](int slot, int first, int last) {
+    uint8_t* n = counts.data() + slot * w;
+    for (int y = first; y < last; ++y) {
+#if defined(__x86_64__)
+      if (texWideKernels) MandelRowWide(crs.data(), cis[y], bailout, w, n);
+      else
+#endif
+        MandelRowPlain(crs.data(), cis[y], bailout, w, n);
+      uint8_t* p = TexPixel(layer, 0, y);
+      for (int x = 0; x < w; ++x, p += 3) {
+        p[0] = n[x];
+        p[1] = p[2] = static_cast<uint8_t>(255 - n[x]);
+      }
+    }
+  });
 }
 
 void cellMachine(int32_t layer, int32_t seed, int32_t rule) {

@@ -2,6 +2,7 @@
 // and the same again after a trip through its text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 #include "export.h"
+#include "kernel_widths.h"
+#include "rows.h"
 #include "texgen.h"
 
 namespace {
@@ -131,6 +134,50 @@ TEST(WholeProgram, SizesOtherThanSquareAndTiny) {
     uint32_t* out = pixels.data();
     std::string error;
     EXPECT_TRUE(LoadTexMemory(&out, bytes.data(), bytes.size(), w, h, false, error)) << error;
+  }
+}
+
+// The operations that share their rows with the worker thread leave every
+// layer and the seed exactly as they do on one thread: several sizes (the
+// rows split unevenly or not at all), layer 5 as source and destination, and
+// both kernel builds.
+TEST(WholeProgram, RowWorkerChangesNoByte) {
+  struct Op {
+    int32_t opcode;
+    std::initializer_list<float> slots;
+  };
+  const Op ops[] = {{7, {0, -2, -1.5f, 1, 1.5f}}, {7, {5, -0.76f, 0.08f, -0.74f, 0.1f}}, {6, {1, 9, 16, 1}},
+                    {6, {5, 3, 5, 0}}, {40, {0, 1, 0.1f, 4, 0.07f, 3}}, {40, {5, 5, 0.3f, 40, 0.45f, -25}},
+                    {41, {1, 1, 2.5f, 0.6f}}, {41, {0, 5, -7.5f, 0.25f}}, {42, {0, 2, 1, 0.05f, 0.03f}},
+                    {42, {5, 0, 5, 0.37f, -0.19f}}, {47, {3, 0, 20}}, {47, {5, 5, 300}}, {49, {1, 2}},
+                    {49, {5, 5}}};
+  for (auto [w, h] : {std::pair{256, 256}, {64, 16}, {16, 128}, {2, 2}, {8, 4}}) {
+    InitLayers(w, h);
+    ForEachKernelWidth([&] {
+      for (const Op& op : ops) {
+        OpParams p = {};
+        std::copy(op.slots.begin(), op.slots.end(), p.slot);
+        auto run = [&](bool worker) {
+          std::string error;
+          for (int layer = 0; layer < kTexLayerCount; ++layer) {  // seeded plasma inputs
+            OpParams fill = {};
+            const float slots[] = {static_cast<float>(layer), 4, static_cast<float>(layer + 11), 256, 1};
+            std::copy(std::begin(slots), std::end(slots), fill.slot);
+            EXPECT_TRUE(RunOperation(0, fill, error));
+          }
+          UseRowWorker(worker);
+          EXPECT_TRUE(RunOperation(op.opcode, p, error));
+          std::vector<uint8_t> all;
+          for (uint8_t* layer : texGen.layers) all.insert(all.end(), layer, layer + TexLayerBytes());
+          for (int shift : {0, 8, 16, 24}) all.push_back(static_cast<uint8_t>(texGen.texSeed >> shift));
+          return all;
+        };
+        const auto single = run(false);
+        EXPECT_EQ(run(true), single) << "opcode " << op.opcode << " at " << w << "x" << h;
+      }
+    });
+    UseRowWorker(true);
+    FreeLayers();
   }
 }
 
