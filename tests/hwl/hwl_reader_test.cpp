@@ -44,7 +44,11 @@ TEST(HwlReader, RefusesHostileAndTruncatedFiles) {
       {"not an image comes first", 24, [](std::string& f) { f[7] = 0; f[8] = 99; f[33] = 0; },
        S::kNotAnImage},
       {"levels 17", 8, [](std::string& f) { f[8] = 17; }, S::kBadLevels},
-      {"levels before value bits", 8, [](std::string& f) { f[8] = 200; f[33] = 0; },
+      {"levels before value bits", 8,
+       [](std::string& f) {
+         f[8] = static_cast<char>(200);
+         f[33] = 0;
+       },
        S::kBadLevels},
       {"value bits 0", 8, [](std::string& f) { f[33] = 0; }, S::kBadValueBits},
       {"value bits 9 in plane 2", 24, [](std::string& f) { f[35] = 9; }, S::kBadValueBits},
