@@ -96,16 +96,17 @@ struct Cursor {
   uint64_t i, j, k;
 };
 
-// Decodes from `at` to the end of the plane.
+// Decodes from `from` to the end of the plane.
 template <bool kShuffle>
-HWL_DECODE_INLINE void DecodeGroups(const RawPlane& raw, uint64_t n, int16_t* plane, Cursor at0) {
+HWL_DECODE_INLINE void DecodeGroups(const RawPlane& raw, uint64_t n, int16_t* plane,
+                                    Cursor from) {
   const uint8_t* values = raw.values;
   const uint8_t* packed = raw.symbols;
   const uint64_t symbolCount = raw.symbolCount, valueCount = raw.valueCount;
   auto at = [packed](uint64_t index) {
     return uint32_t{packed[index >> 2]} >> (2 * (index & 3)) & 3;
   };
-  uint64_t i = at0.i, j = at0.j, k = at0.k;
+  uint64_t i = from.i, j = from.j, k = from.k;
   while (i < n && j < symbolCount) {
     // Four symbols from any position while four coefficients, symbols and
     // values are left; the packed arrays are padded, so reading past the

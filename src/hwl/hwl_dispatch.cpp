@@ -51,8 +51,7 @@ struct KernelSet {
   }                                                                                        \
   constexpr KernelSet k##name = {name##Pair, name##Scale, name##PackBgr, name##PackGrey};
 
-#define HWL_BASELINE
-HWL_KERNEL_SET(Plain, 2, HWL_BASELINE)
+HWL_KERNEL_SET(Plain, 2, /* baseline x86-64 */)
 
 #if defined(__x86_64__)
 HWL_KERNEL_SET(Avx2, 4, HWL_TARGET_AVX2)
@@ -81,17 +80,18 @@ HwlKernels Available(HwlKernels widest) {
   return HwlKernels::kPlain;
 }
 
+const KernelSet* SetOf(HwlKernels build) {
+  return build == HwlKernels::kAvx512 ? &kAvx512 : build == HwlKernels::kAvx2 ? &kAvx2 : &kPlain;
+}
+
 HwlKernels inUse = Available(HwlKernels::kAvx512);
-const KernelSet* kernels =
-    inUse == HwlKernels::kAvx512 ? &kAvx512 : inUse == HwlKernels::kAvx2 ? &kAvx2 : &kPlain;
+const KernelSet* kernels = SetOf(inUse);
 
 }  // namespace
 
 HwlKernels UseKernels(HwlKernels widest) {
   inUse = Available(widest);
-  kernels = inUse == HwlKernels::kAvx512 ? &kAvx512
-            : inUse == HwlKernels::kAvx2 ? &kAvx2
-                                         : &kPlain;
+  kernels = SetOf(inUse);
   return inUse;
 }
 

@@ -128,9 +128,9 @@ TEST(HwlCoder, RoundTripsEveryValueWidth) {
   }
 }
 
-// The reader decodes straight from the packed bytes, four symbols at a time
-// from any position where it can; on any stream, with either decoder build,
-// it must agree with DecodePlane.
+// The reader decodes straight from the packed bytes, four or 32 symbols at a
+// time from any position where it can; on any stream, with every decoder
+// build, it must agree with DecodePlane.
 TEST(HwlCoder, PackedDecodingAgreesWithDecodePlane) {
   ForEachKernelWidth([] {
     std::mt19937 rng(19);
@@ -138,8 +138,11 @@ TEST(HwlCoder, PackedDecodingAgreesWithDecodePlane) {
       const int bits = 1 + trial % 8, w = 1 + rng() % 40, h = 1 + rng() % 20;
       const uint32_t symbolCount = rng() % (3 * w * h), valueCount = rng() % (2 * w * h);
       std::vector<uint8_t> symbols(symbolCount), values(valueCount);
-      // Mostly non-run symbols, so both the four-at-once path and runs occur.
-      for (uint8_t& s : symbols) s = rng() % 8 == 0 ? 1 : (rng() % 3 == 0 ? 0 : 2 + rng() % 2);
+      // Mostly non-run symbols, so both the many-at-once paths and runs
+      // occur; every fourth trial has long stretches without a run.
+      const uint32_t runOdds = trial % 4 == 3 ? 200 : 8;
+      for (uint8_t& s : symbols)
+        s = rng() % runOdds == 0 ? 1 : (rng() % 3 == 0 ? 0 : 2 + rng() % 2);
       for (uint8_t& v : values) v = static_cast<uint8_t>(rng() & ((1 << bits) - 1));
       std::vector<uint8_t> symbolBlock((symbolCount + 3) / 4), valueBlock;
       for (uint32_t j = 0; j < symbolCount; ++j) symbolBlock[j / 4] |= symbols[j] << (2 * (j % 4));
