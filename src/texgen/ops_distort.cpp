@@ -137,7 +137,7 @@ inline void TwirlRun(const LayerSampler& sampler, uint8_t* row, int first, int l
     fractions[2 * i + 1] = static_cast<float>(sy - static_cast<double>(wholes[2 * i + 1]));
   }
   RampsOf(fractions, ramps, 2 * n);
-  for (int i = 0; i < n; ++i) sampler.Blend(row + 3 * (first + i), wholes[2 * i], wholes[2 * i + 1], ramps[2 * i], ramps[2 * i + 1]);
+  BlendRun(sampler, row + 3 * first, wholes, ramps, n);
 }
 
 // logPolLayer's rows: the sample points of a row (below 2600 in magnitude,
@@ -158,7 +158,7 @@ inline void LogPolRows(const LayerSampler& sampler, uint8_t* out, int first, int
     }
     RampsOf(fractions, ramps, 2 * w);
     uint8_t* o = out + static_cast<size_t>(y) * w * 3;
-    for (int x = 0; x < w; ++x) sampler.Blend(o + 3 * x, wholes[2 * x], wholes[2 * x + 1], ramps[2 * x], ramps[2 * x + 1]);
+    BlendRun(sampler, o, wholes, ramps, w);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "scratch.h"
 #include "texgen.h"
 
 // TexTrunc with the common case inline.
@@ -103,6 +104,9 @@ inline void RampsOf(const float* __restrict fractions, float* __restrict ramps, 
   for (; i + 8 <= n; i += 8) {
     RampLanes sure;
     FastRamps(fractions + i, ramps + i, sure);
+    uint64_t halves[4];
+    std::memcpy(halves, &sure, sizeof halves);
+    if ((halves[0] & halves[1] & halves[2] & halves[3]) == ~uint64_t{0}) continue;
     for (int k = 0; k < 8; ++k)
       if (!sure[k]) ramps[i + k] = LibraryRamp(fractions[i + k]);
   }
@@ -162,3 +166,21 @@ struct LayerSampler {
     return std::bit_cast<Ints>(Shorts8{__builtin_shufflevector(words, Shorts8{}, 0, 8, 1, 9, 2, 10, 3, 11)});
   }
 };
+
+#if defined(__x86_64__)
+// BlendRun in the wide build (sample_wide.cpp).
+void BlendRunWide(const LayerSampler& sampler, uint8_t* out, const int32_t* points, const float* ramps, int n);
+#endif
+
+// Blend for n pixels side by side from out: points and ramps hold (x, y)
+// and (wx, wy) pairs.
+inline void BlendRun(const LayerSampler& sampler, uint8_t* out, const int32_t* points, const float* ramps, int n) {
+#if defined(__x86_64__)
+  if (texWideKernels) {
+    BlendRunWide(sampler, out, points, ramps, n);
+    return;
+  }
+#endif
+  for (int i = 0; i < n; ++i)
+    sampler.Blend(out + 3 * i, points[2 * i], points[2 * i + 1], ramps[2 * i], ramps[2 * i + 1]);
+}
