@@ -86,11 +86,11 @@ inline void BlendCellRow(uint8_t* __restrict out, const CornerChannel& v, const 
     out[j] = static_cast<uint8_t>(static_cast<int>(c0 * w00[j] + c1 * w10[j] + c2 * w01[j] + c3 * w11[j]));
 }
 
-// The cells of a step that divides both sides (a power of two), a row of the layer at a
-// time. No cell covers a grid point but its own top-left one, which it
-// leaves as it is (weight 1), so every corner can be read up front; and each
-// position in a cell has the weights of the table, laid out here along a
-// whole row.
+// The cells of a step that divides both sides (a power of two), a row of the
+// layer at a time. No cell covers a grid point but its own top-left one,
+// which it leaves as it is (weight 1), so every corner can be read up front;
+// and each position in a cell has the weights of the table, laid out here
+// along a whole row.
 void BlendCellsByRow(int layer, int step, int channels, const std::vector<double> (&table)[4]) {
   const int w = texGen.width, h = texGen.height;
   const size_t row = static_cast<size_t>(w);
@@ -98,7 +98,8 @@ void BlendCellsByRow(int layer, int step, int channels, const std::vector<double
   for (int k = 0; k < 4; ++k)
     for (int i = 0; i < step; ++i)
       for (int x = 0; x < w; ++x)
-        weights[(static_cast<size_t>(k) * step + i) * row + x] = table[k][static_cast<size_t>(i) * step + (x & (step - 1))];
+        weights[(static_cast<size_t>(k) * step + i) * row + x] =
+            table[k][static_cast<size_t>(i) * step + (x & (step - 1))];
   std::vector<double> corners(12 * row);  // [channel][corner][x]
   std::vector<uint8_t> blended(3 * row);
   const size_t plane = static_cast<size_t>(step) * row;
