@@ -4,6 +4,10 @@
 // The wide build needs AVX-512 F, BW, VL and VBMI (vpermi2b looks up 128
 // table entries for 64 bytes at once; a 256-entry table is two lookups and a
 // blend on the index's top bit). Without them everything runs plain.
+// Products and weighted sums run in 16 single lanes per 64 bytes, the bytes
+// placed in the bits of a single beside a fixed exponent (no conversion
+// instruction), one fused multiply-add rounding the exact value once, and
+// saturating packs clamping the truncated results back into bytes.
 #include "byte_kernels.h"
 
 #include <algorithm>
@@ -72,19 +76,32 @@ void MulScaledPlain(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, 
 
 namespace {
 
-// Runs block(a + i, b + i, out + i) over n bytes in blocks of kBlock bytes;
-// a last, partial block is worked in zero-padded copies.
+// Works the count (below kBlock) bytes from a, b into out in zero-padded copies.
+template <size_t kBlock, class Block>
+WIDE_INLINE void PartialBlock(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t count,
+                              const Block& block) {
+  uint8_t ta[kBlock] = {}, tb[kBlock] = {}, to[kBlock];
+  std::memcpy(ta, a, count);
+  std::memcpy(tb, b, count);
+  block(ta, tb, to);
+  std::memcpy(out, to, count);
+}
+
+// Runs block(a + i, b + i, out + i) over n bytes in blocks of kBlock bytes (a
+// multiple of 64). Layers are only 16-byte aligned, and 64-byte accesses that
+// straddle cache lines cost about twice as much, so a first part, worked like
+// the last one, brings out to a 64-byte boundary (the inputs, allocated alike,
+// usually with it); it is a whole number of kBlock / 64, which keeps the
+// channel of each block's first byte.
 template <size_t kBlock, class Block>
 WIDE_INLINE void ForEachBlock(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n,
                               const Block& block) {
-  size_t i = 0;
+  size_t i = (0 - reinterpret_cast<uintptr_t>(out)) % 64;
+  while (i % (kBlock / 64) != 0) i += 64;
+  i = std::min(i, n);
+  if (i != 0) PartialBlock<kBlock>(a, b, out, i, block);
   for (; i + kBlock <= n; i += kBlock) block(a + i, b + i, out + i);
-  if (i == n) return;
-  uint8_t ta[kBlock] = {}, tb[kBlock] = {}, to[kBlock];
-  std::memcpy(ta, a + i, n - i);
-  std::memcpy(tb, b + i, n - i);
-  block(ta, tb, to);
-  std::memcpy(out + i, to, n - i);
+  if (i != n) PartialBlock<kBlock>(a + i, b + i, out + i, n - i, block);
 }
 
 struct Table256 {
@@ -95,6 +112,15 @@ WIDE_INLINE Table256 LoadTable(const uint8_t table[256]) {
   Table256 t;
   for (int k = 0; k < 4; ++k) t.part[k] = _mm512_loadu_si512(table + 64 * k);
   return t;
+}
+
+// 64 bytes loaded once and kept in a register: each vpermi2b overwrites its
+// index, and left alone the compiler loads the bytes again for every lookup
+// (twice as dear where they straddle cache lines).
+WIDE_INLINE __m512i LoadIndex(const uint8_t* p) {
+  __m512i v = _mm512_loadu_si512(p);
+  asm("" : "+v"(v));
+  return v;
 }
 
 WIDE_INLINE __m512i Lookup(const Table256& t, __m512i index) {
@@ -112,7 +138,7 @@ struct MapChannelsBlock {
   Table256 t[3];
   WIDE_INLINE void operator()(const uint8_t* in, const uint8_t*, uint8_t* out) const {
     for (int k = 0; k < 3; ++k) {
-      const __m512i x = _mm512_loadu_si512(in + 64 * k);
+      const __m512i x = LoadIndex(in + 64 * k);
       __m512i r = Lookup(t[0], x);
       r = _mm512_mask_blend_epi8(ChannelMask(k, 1), r, Lookup(t[1], x));
       r = _mm512_mask_blend_epi8(ChannelMask(k, 2), r, Lookup(t[2], x));
@@ -124,7 +150,7 @@ struct MapChannelsBlock {
 struct MapBlock {
   Table256 t;
   WIDE_INLINE void operator()(const uint8_t* in, const uint8_t*, uint8_t* out) const {
-    _mm512_storeu_si512(out, Lookup(t, _mm512_loadu_si512(in)));
+    _mm512_storeu_si512(out, Lookup(t, LoadIndex(in)));
   }
 };
 
@@ -142,7 +168,7 @@ struct CombineMappedBlock {
   Table256 ta, tb;
   ByteOp op;
   WIDE_INLINE void operator()(const uint8_t* a, const uint8_t* b, uint8_t* out) const {
-    const __m512i x = Lookup(ta, _mm512_loadu_si512(a)), y = Lookup(tb, _mm512_loadu_si512(b));
+    const __m512i x = Lookup(ta, LoadIndex(a)), y = Lookup(tb, LoadIndex(b));
     const __m512i r = op == ByteOp::kXor  ? _mm512_xor_si512(x, y)
                       : op == ByteOp::kOr ? _mm512_or_si512(x, y)
                                           : _mm512_and_si512(x, y);
@@ -186,7 +212,7 @@ struct PickBlock {
   Table256 ka, kb;
   bool orEqual;
   WIDE_INLINE void operator()(const uint8_t* a, const uint8_t* b, uint8_t* out) const {
-    const __m512i x = _mm512_loadu_si512(a), y = _mm512_loadu_si512(b);
+    const __m512i x = LoadIndex(a), y = LoadIndex(b);
     const __m512i kx = Lookup(ka, x), ky = Lookup(kb, y);
     const __mmask64 pickA = orEqual ? _mm512_cmpge_epu8_mask(kx, ky) : _mm512_cmpgt_epu8_mask(kx, ky);
     _mm512_storeu_si512(out, _mm512_mask_blend_epi8(pickA, y, x));

@@ -6,8 +6,9 @@
 // its output from byte i of its inputs alone, so the output may be the same
 // array as an input. Tables and keys are worked out by the operations with
 // their exact scalar rules; the wide lookups only apply them, and the wide
-// arithmetic repeats the scalar IEEE operations lane by lane, so both builds
-// give the same bytes.
+// arithmetic either repeats the scalar IEEE operations lane by lane or reaches
+// the same one rounding through steps that are exact (checked per call where
+// that depends on the factors), so both builds give the same bytes.
 #pragma once
 
 #include <cstddef>
