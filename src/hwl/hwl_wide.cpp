@@ -166,8 +166,8 @@ void WidePackBgr(const double* y, const double* u, const double* v, int n, uint8
         _mm512_sub_pd(_mm512_sub_pd(vy, _mm512_mul_pd(red03, red)), _mm512_mul_pd(blue011, blue)),
         g);
     const __m256i pixel = _mm256_or_si256(
-        PackLanes(blue),
-        _mm256_or_si256(_mm256_slli_epi32(PackLanes(green), 8), _mm256_slli_epi32(PackLanes(red), 16)));
+        PackLanes(blue), _mm256_or_si256(_mm256_slli_epi32(PackLanes(green), 8),
+                                         _mm256_slli_epi32(PackLanes(red), 16)));
     _mm256_mask_storeu_epi32(out + 4 * x, m, pixel);
   }
 }

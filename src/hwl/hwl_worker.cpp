@@ -58,7 +58,8 @@ void RunShared(void (*job)(void* context, int thread), void* context) {
   // Withdraw the job if the helper has not taken it, else wait for it.
   uint32_t s = kPosted;
   if (!slot.compare_exchange_strong(s, kIdle, std::memory_order_acquire)) {
-    while ((s = slot.load(std::memory_order_acquire)) != kDone) slot.wait(s, std::memory_order_acquire);
+    while ((s = slot.load(std::memory_order_acquire)) != kDone)
+      slot.wait(s, std::memory_order_acquire);
     slot.store(kIdle, std::memory_order_relaxed);
   }
   owned.store(false, std::memory_order_release);
