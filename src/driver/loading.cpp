@@ -1,6 +1,7 @@
 #include "loading.h"
 
 #include "gl.h"
+#include "preload.h"
 #include "settings.h"
 #include "window.h"
 
@@ -22,7 +23,8 @@ void InitLoadingScreen() {
   gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE);
   gl.glEnable(GL_BLEND);
   gl.glDisable(GL_DEPTH_TEST);
-  emkTextureCreate(&texLoading, "data/loading.hwl", 3, false);
+  emkTextureCreateFrom(&texLoading, "data/loading.hwl", TakePreloadedImage("data/loading.hwl"), 3,
+                       false);
 }
 
 void ShowLoadingProgress(double p) {

@@ -3,6 +3,7 @@
 #include "gl.h"
 #include "helpers.h"
 #include "loading.h"
+#include "preload.h"
 #include "settings.h"
 #include "show.h"
 #include "timeline.h"
@@ -16,7 +17,16 @@ double NoiseOverlayAlpha(int32_t t) {
   return 0;
 }
 
+namespace {
+
+void CreateShowTexture(emkTexture* texture, const char* fileName, bool mipmaps) {
+  emkTextureCreateFrom(texture, fileName, TakePreloadedImage(fileName), 3, mipmaps);
+}
+
+}  // namespace
+
 void StartShow(const ShowClock& clock) {
+  StartPreload();
   OpenWindow("Kestrel", showSettings.width, showSettings.height, showSettings.colorDepth,
              showSettings.fullscreen);
   SetVerticalSync(clock.realTime);
@@ -33,16 +43,16 @@ void StartShow(const ShowClock& clock) {
   emkParticleCreate(&particlesB, 200);
   ShowLoadingProgress(0.2);
 
-  emkTextureCreate(&texLogo1, "data/logo1.hwl", 3, false);
-  emkTextureCreate(&texLogo2, "data/logo2.hwl", 3, false);
-  emkTextureCreate(&texLogo3, "data/logo3.hwl", 3, false);
+  CreateShowTexture(&texLogo1, "data/logo1.hwl", false);
+  CreateShowTexture(&texLogo2, "data/logo2.hwl", false);
+  CreateShowTexture(&texLogo3, "data/logo3.hwl", false);
   ShowLoadingProgress(0.3);
-  emkTextureCreate(&texFlare, "data/flare.hwl", 3, true);
-  emkTextureCreate(&texFlareBig, "data/flare_big.hwl", 3, true);
-  emkTextureCreate(&texGlare, "data/glare.hwl", 3, true);
+  CreateShowTexture(&texFlare, "data/flare.hwl", true);
+  CreateShowTexture(&texFlareBig, "data/flare_big.hwl", true);
+  CreateShowTexture(&texGlare, "data/glare.hwl", true);
   ShowLoadingProgress(0.4);
-  emkTextureCreate(&texAlpha1, "data/alpha1.hwl", 3, true);
-  emkGenTextureCreate(&texBwOne, "data/bw_one.tex", 256, 3, true);
+  CreateShowTexture(&texAlpha1, "data/alpha1.hwl", true);
+  emkGenTextureCreateFrom(&texBwOne, "data/bw_one.tex", 256, TakePreloadedProgram(), 3, true);
   ShowLoadingProgress(0.5);
 
   BuildTimeline();
@@ -69,6 +79,7 @@ void RunMainLoop(const ShowClock& clock) {
 
 void StopShow(const ShowClock& clock) {
   clock.stop();
+  FinishPreload();
   emkTextureDestroy(&texLogo1);
   emkTextureDestroy(&texLogo2);
   emkTextureDestroy(&texLogo3);

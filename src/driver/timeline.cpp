@@ -49,10 +49,14 @@ void Fill(SceneCallback* table, int32_t first, int32_t last, SceneCallback callb
 
 void NoOpCallback() {}
 
-void BuildTimeline() {
+void ClearTimeline() {
   Fill(initTable, 0, kLastSlot, NoOpCallback);
   Fill(renderTable, 0, kLastSlot, NoOpCallback);
   Fill(postTable, 0, kLastSlot, NoOpCallback);
+}
+
+void BuildTimeline() {
+  ClearTimeline();
   for (const Block& block : kSchedule) {
     Fill(initTable, block.start, block.start + kInitLength, block.scene->init);
     if (block.scene == &kOpening) {

@@ -15,6 +15,9 @@ extern SceneCallback postTable[kTimelineSlots];
 
 void NoOpCallback();
 
+// Sets every slot of the three tables to NoOpCallback. The first writes map
+// 3.5 MB of fresh pages, which costs; the loading worker does it ahead.
+void ClearTimeline();
 // Fills the three tables from the schedule (a boundary millisecond belongs to
 // the block that starts there) and sets currentScene to -1.
 void BuildTimeline();

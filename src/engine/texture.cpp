@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "gl.h"
 #include "report.h"
@@ -63,17 +64,24 @@ void GreyToBgr0(std::vector<uint8_t>* pixels) {
 
 }  // namespace
 
-void emkTextureCreate(emkTexture* texture, const char* fileName, int32_t components,
-                      bool mipmaps) {
+emkTextureImage emkTextureDecode(const char* fileName) {
+  emkTextureImage image{};
+  image.status = LoadHwl(image.pixels, image.header, fileName, true);
+  if (image.status == HwlStatus::kOk && image.header.bitsPerPixel == 8) GreyToBgr0(&image.pixels);
+  return image;
+}
+
+void emkTextureCreateFrom(emkTexture* texture, const char* fileName, emkTextureImage&& image,
+                          int32_t components, bool mipmaps) {
   *texture = emkTexture{};
-  HwlStatus status = LoadHwl(texture->pixels, texture->header, fileName, true);
+  texture->header = image.header;
+  texture->pixels = std::move(image.pixels);
   const HwlHeader& header = texture->header;
-  bool noImage = status == HwlStatus::kNotAnImage ||
-                 (status == HwlStatus::kBadSize && (header.width == 0 || header.height == 0));
+  bool noImage = image.status == HwlStatus::kNotAnImage ||
+                 (image.status == HwlStatus::kBadSize && (header.width == 0 || header.height == 0));
   if (noImage) CouldNotLoad();
-  if (status != HwlStatus::kOk)
-    FileFault(fileName, std::string(fileName) + ": " + HwlStatusText(status));
-  if (header.bitsPerPixel == 8) GreyToBgr0(&texture->pixels);
+  if (image.status != HwlStatus::kOk)
+    FileFault(fileName, std::string(fileName) + ": " + HwlStatusText(image.status));
 
   texture->width = header.width;
   texture->height = header.height;
@@ -84,20 +92,32 @@ void emkTextureCreate(emkTexture* texture, const char* fileName, int32_t compone
               texture->pixels.data());
 }
 
+void emkTextureCreate(emkTexture* texture, const char* fileName, int32_t components,
+                      bool mipmaps) {
+  emkTextureCreateFrom(texture, fileName, emkTextureDecode(fileName), components, mipmaps);
+}
+
 void emkTextureDestroy(emkTexture* texture) {
   gl.glDeleteTextures(1, &texture->glName);
   *texture = emkTexture{};
 }
 
-void emkGenTextureCreate(emkGenTexture* texture, const char* fileName, int32_t size,
-                         int32_t components, bool mipmaps) {
-  *texture = emkGenTexture{};
+emkGenTextureImage emkGenTextureGenerate(const char* fileName, int32_t size) {
+  emkGenTextureImage image{};
   uint32_t* words = nullptr;
-  std::string error;
-  if (!LoadTex(&words, fileName, size, size, true, error)) FileFault(fileName, error);
+  image.ok = LoadTex(&words, fileName, size, size, true, image.error);
+  if (!image.ok) return image;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(words);
-  texture->pixels.assign(bytes, bytes + size_t(size) * size_t(size) * 4);
+  image.pixels.assign(bytes, bytes + size_t(size) * size_t(size) * 4);
   UnloadTexPixels(words);
+  return image;
+}
+
+void emkGenTextureCreateFrom(emkGenTexture* texture, const char* fileName, int32_t size,
+                             emkGenTextureImage&& image, int32_t components, bool mipmaps) {
+  *texture = emkGenTexture{};
+  if (!image.ok) FileFault(fileName, image.error);
+  texture->pixels = std::move(image.pixels);
 
   texture->width = size;
   texture->height = size;
@@ -105,6 +125,12 @@ void emkGenTextureCreate(emkGenTexture* texture, const char* fileName, int32_t s
   texture->mipmaps = mipmaps;
   GenerateAndBind(&texture->glName);
   UploadBound(mipmaps, components, size, size, GL_BGRA_EXT, texture->pixels.data());
+}
+
+void emkGenTextureCreate(emkGenTexture* texture, const char* fileName, int32_t size,
+                         int32_t components, bool mipmaps) {
+  emkGenTextureCreateFrom(texture, fileName, size, emkGenTextureGenerate(fileName, size),
+                          components, mipmaps);
 }
 
 void emkGenTextureDestroy(emkGenTexture* texture) {

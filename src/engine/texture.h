@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "hwl.h"
@@ -61,6 +62,29 @@ void emkTextureDestroy(emkTexture* texture);
 void emkGenTextureCreate(emkGenTexture* texture, const char* fileName, int32_t size,
                          int32_t components, bool mipmaps);
 void emkGenTextureDestroy(emkGenTexture* texture);
+
+// Each Create in two halves, so the file work can run ahead on another thread
+// while the GL context is made. Decode/Generate read the file and build the
+// pixels; they make no GL call, report nothing and touch no shared state but
+// TexGen's (run one Generate at a time, and no other TexGen work alongside).
+// CreateFrom then checks and reports exactly as Create does, and uploads.
+struct emkTextureImage {
+  HwlStatus status;
+  HwlHeader header;
+  std::vector<uint8_t> pixels;  // blue, green, red, 0 (grey images widened)
+};
+emkTextureImage emkTextureDecode(const char* fileName);
+void emkTextureCreateFrom(emkTexture* texture, const char* fileName, emkTextureImage&& image,
+                          int32_t components, bool mipmaps);
+
+struct emkGenTextureImage {
+  bool ok;
+  std::string error;            // LoadTex's message when !ok
+  std::vector<uint8_t> pixels;  // size x size x 4 bytes, blue, green, red, 0
+};
+emkGenTextureImage emkGenTextureGenerate(const char* fileName, int32_t size);
+void emkGenTextureCreateFrom(emkGenTexture* texture, const char* fileName, int32_t size,
+                             emkGenTextureImage&& image, int32_t components, bool mipmaps);
 
 // width and height 1 to 16384.
 void emkImageTextureCreate(emkImageTexture* texture, int32_t width, int32_t height,
