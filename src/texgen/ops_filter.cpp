@@ -35,6 +35,8 @@ constexpr ptrdiff_t kWideEntries = 1024 + 64;  // the reads at i + 6 run past th
 
 #define WIDE_STEP [[TEX_WIDE_BUILD, gnu::always_inline]] static inline
 
+WIDE_STEP __m512i Load(const void* p) { return _mm512_loadu_si512(p); }
+
 template <class K>
 struct Wide3x3 {
   [[TEX_WIDE_BUILD]] void operator()(Bytes o, Row u, Row m, Row d, ptrdiff_t n) const {
@@ -42,18 +44,23 @@ struct Wide3x3 {
     auto first = [](ptrdiff_t count) { return count >= 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1; };
     for (ptrdiff_t start = 0; start < n; start += kWideChunk) {
       const ptrdiff_t len = std::min(kWideChunk, n - start);
-      for (ptrdiff_t j = 0; j < len + 6; j += 64) {
+      ptrdiff_t j = 0;
+      for (; j + 64 <= len + 6; j += 64) {
+        const ptrdiff_t at = start - 3 + j;
+        K::Columns(e, j, Load(u + at), Load(m + at), Load(d + at));
+      }
+      if (j < len + 6) {
         const __mmask64 k = first(len + 6 - j);
         const ptrdiff_t at = start - 3 + j;
         K::Columns(e, j, _mm512_maskz_loadu_epi8(k, u + at), _mm512_maskz_loadu_epi8(k, m + at),
                    _mm512_maskz_loadu_epi8(k, d + at));
       }
-      for (ptrdiff_t i = 0; i < len; i += 64) _mm512_mask_storeu_epi8(o + start + i, first(len - i), K::Combine(e, i));
+      ptrdiff_t i = 0;
+      for (; i + 64 <= len; i += 64) _mm512_storeu_si512(o + start + i, K::Combine(e, i));
+      if (i < len) _mm512_mask_storeu_epi8(o + start + i, first(len - i), K::Combine(e, i));
     }
   }
 };
-
-WIDE_STEP __m512i Load(const void* p) { return _mm512_loadu_si512(p); }
 
 WIDE_STEP __m512i Median3Wide(__m512i a, __m512i b, __m512i c) {
   return _mm512_max_epu8(_mm512_min_epu8(a, b), _mm512_min_epu8(_mm512_max_epu8(a, b), c));
@@ -166,10 +173,9 @@ void Filter3x3(int32_t source, int32_t dest, const Wide& wide, const Plain& plai
   });
 }
 
+// One kernel for both builds, compiled for each.
 void Filter3x3(int32_t source, int32_t dest, auto kernel) {
-  RunCopyFirst(source, dest, [&](uint8_t* out) {
-    Walk3x3(texGen.layers[kTexScratchLayer], out, kernel);
-  });
+  RunCopyFirst(source, dest, [&](uint8_t* out) { Walk3x3(texGen.layers[kTexScratchLayer], out, kernel); });
 }
 
 // min(2e, 255) for e = |v|, in 16-bit lanes.
