@@ -34,6 +34,7 @@ struct CellWeights {
   double w00, w10, w01, w11;
 };
 constexpr size_t kMaxWeightTable = 65536;
+constexpr int kMinCellRun = 64;
 
 CellWeights MakeWeights(float wx, float wy) {
   return {static_cast<float>((1.0 - wx) * (1.0 - wy)),
@@ -88,41 +89,53 @@ inline void BlendCellRow(uint8_t* __restrict out, const CornerChannel& v, const 
 
 // The cells of a step that divides both sides (a power of two), a row of the
 // layer at a time. No cell covers a grid point but its own top-left one,
-// which it leaves as it is (weight 1), so every corner can be read up front;
-// and each position in a cell has the weights of the table, laid out here
-// along a whole row.
+// which it leaves as it is (weight 1), so every corner can be read up front.
+// Cells narrower than kMinCellRun have their corners and weights laid out
+// along the whole row, so that one loop runs over it; wider ones blend cell
+// by cell from the table.
 void BlendCellsByRow(int layer, int step, int channels, const std::vector<double> (&table)[4]) {
   const int w = texGen.width, h = texGen.height;
   const size_t row = static_cast<size_t>(w);
-  std::vector<double> weights(4 * static_cast<size_t>(step) * row);  // [corner][i][x]
-  for (int k = 0; k < 4; ++k)
+  const bool laidOut = step < kMinCellRun;
+  std::vector<double> weights(laidOut ? 4 * static_cast<size_t>(step) * row : 0);  // [corner][i][x]
+  for (int k = 0; k < 4 && laidOut; ++k)
     for (int i = 0; i < step; ++i)
       for (int x = 0; x < w; ++x)
         weights[(static_cast<size_t>(k) * step + i) * row + x] =
             table[k][static_cast<size_t>(i) * step + (x & (step - 1))];
-  std::vector<double> corners(12 * row);  // [channel][corner][x]
+  std::vector<double> corners(laidOut ? 12 * row : 0);  // [channel][corner][x]
   std::vector<uint8_t> blended(3 * row);
   const size_t plane = static_cast<size_t>(step) * row;
   RunKernel([&] {
     for (int y0 = 0; y0 < h; y0 += step) {
       const uint8_t* top = TexPixel(layer, 0, y0);
       const uint8_t* bottom = TexPixel(layer, 0, (y0 + step) & texGen.yMask);
-      for (int ch = 0; ch < channels; ++ch) {
+      auto corner = [&](int x0, int ch) {
+        const int x1 = (x0 + step) & texGen.xMask;
+        return CornerChannel{{static_cast<double>(top[3 * x0 + ch]), static_cast<double>(top[3 * x1 + ch]),
+                              static_cast<double>(bottom[3 * x0 + ch]), static_cast<double>(bottom[3 * x1 + ch])}};
+      };
+      for (int ch = 0; ch < channels && laidOut; ++ch) {
         double* c = corners.data() + 4 * ch * row;
         for (int x = 0; x < w; ++x) {
-          const int x0 = x & -step, x1 = (x0 + step) & texGen.xMask;
-          c[x] = top[3 * x0 + ch];
-          c[row + x] = top[3 * x1 + ch];
-          c[2 * row + x] = bottom[3 * x0 + ch];
-          c[3 * row + x] = bottom[3 * x1 + ch];
+          const CornerChannel v = corner(x & -step, ch);
+          for (int k = 0; k < 4; ++k) c[k * row + x] = v.c[k];
         }
       }
       for (int i = 0; i < step; ++i) {
-        const double* wi = weights.data() + i * row;
         for (int ch = 0; ch < channels; ++ch) {
-          const double* c = corners.data() + 4 * ch * row;
-          BlendCornerRow(blended.data() + ch * row, c, c + row, c + 2 * row, c + 3 * row, wi, wi + plane,
-                         wi + 2 * plane, wi + 3 * plane, row);
+          uint8_t* out = blended.data() + ch * row;
+          if (laidOut) {
+            const double* c = corners.data() + 4 * ch * row;
+            const double* wi = weights.data() + i * row;
+            BlendCornerRow(out, c, c + row, c + 2 * row, c + 3 * row, wi, wi + plane, wi + 2 * plane,
+                           wi + 3 * plane, row);
+          } else {
+            const size_t at = static_cast<size_t>(i) * step;
+            for (int x0 = 0; x0 < w; x0 += step)
+              BlendCellRow(out + x0, corner(x0, ch), table[0].data() + at, table[1].data() + at,
+                           table[2].data() + at, table[3].data() + at, static_cast<size_t>(step));
+          }
         }
         // Every corner of a grey layer is grey.
         const uint8_t* g = blended.data() + (channels == 3 ? row : 0);
@@ -181,7 +194,7 @@ void subPlasma(int32_t layer, int32_t step, int32_t seed, int32_t amplitude, boo
   }
   const uint32_t ustep = static_cast<uint32_t>(step);
   const int channels = colour ? 3 : 1;
-  if (!table[0].empty() && w % step == 0 && h % step == 0 && step * w <= static_cast<int64_t>(kMaxWeightTable)) {
+  if (!table[0].empty() && w % step == 0 && h % step == 0) {
     BlendCellsByRow(layer, static_cast<int>(step), channels, table);
     return;
   }
