@@ -4,8 +4,9 @@
 // The neighbourhood filters copy their source into layer 5 first and read
 // only that copy (scratch.h), so any layer may be source and destination.
 // The 3 x 3 filters are straight byte loops the compiler vectorises (in the
-// plain and the wide build, scratch.h); only the two border columns of each
-// row take the wrapped path.
+// plain and the wide build, scratch.h), except embossLayer and medianLayer,
+// whose wide build is written out in AVX-512 intrinsics; only the two border
+// columns of each row take the wrapped path.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -188,6 +189,24 @@ uint8_t Median3(uint8_t a, uint8_t b, uint8_t c) {
   return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
 
+// The kernel of blurLayer and edgeVLayer: column values u + 2m + d, then
+// combine(left, centre, right) of those per byte.
+auto CentreWeighted(auto combine) {
+  return [combine](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
+    int16_t v[kChunk + 6];
+    ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
+      Row up = u + start - 3, mid = m + start - 3, down = d + start - 3;
+      ForBlocks(len + 6, [&](ptrdiff_t at, ptrdiff_t k) {
+        for (ptrdiff_t i = at; i < at + k; ++i) v[i] = static_cast<int16_t>(up[i] + 2 * mid[i] + down[i]);
+      });
+      Bytes out = o + start;
+      ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
+        for (ptrdiff_t i = at; i < at + k; ++i) out[i] = combine(v[i], v[i + 3], v[i + 6]);
+      });
+    });
+  };
+}
+
 // motionBlur's rows for a tent of at most 16 taps a side: the weighted sum
 // of each byte's row neighbours (extended by r wrapped pixels at each end)
 // is at most 255 x 16^2, so 16-bit lanes hold it, and for a sum n below 2^16
@@ -344,19 +363,9 @@ void woodLayer(int32_t source, int32_t dest, int32_t shift) {
 }
 
 void blurLayer(int32_t source, int32_t dest) {
-  Filter3x3(source, dest, [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
-    uint16_t v[kChunk + 6];  // u + 2m + d
-    ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
-      Row up = u + start - 3, mid = m + start - 3, down = d + start - 3;
-      ForBlocks(len + 6, [&](ptrdiff_t at, ptrdiff_t k) {
-        for (ptrdiff_t i = at; i < at + k; ++i) v[i] = static_cast<uint16_t>(up[i] + 2 * mid[i] + down[i]);
-      });
-      Bytes out = o + start;
-      ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
-        for (ptrdiff_t i = at; i < at + k; ++i) out[i] = static_cast<uint8_t>((v[i] + 2 * v[i + 3] + v[i + 6]) >> 4);
-      });
-    });
-  });
+  Filter3x3(source, dest, CentreWeighted([](int16_t left, int16_t centre, int16_t right) {
+              return static_cast<uint8_t>((left + 2 * centre + right) >> 4);
+            }));
 }
 
 void sharpenLayer(int32_t source, int32_t dest) {
@@ -435,19 +444,9 @@ void edgeHLayer(int32_t source, int32_t dest) {
 }
 
 void edgeVLayer(int32_t source, int32_t dest) {
-  Filter3x3(source, dest, [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
-    int16_t v[kChunk + 6];  // u + 2m + d
-    ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
-      Row up = u + start - 3, mid = m + start - 3, down = d + start - 3;
-      ForBlocks(len + 6, [&](ptrdiff_t at, ptrdiff_t k) {
-        for (ptrdiff_t i = at; i < at + k; ++i) v[i] = static_cast<int16_t>(up[i] + 2 * mid[i] + down[i]);
-      });
-      Bytes out = o + start;
-      ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
-        for (ptrdiff_t i = at; i < at + k; ++i) out[i] = static_cast<uint8_t>(DoubledCapped(static_cast<int16_t>(v[i] - v[i + 6])));
-      });
-    });
-  });
+  Filter3x3(source, dest, CentreWeighted([](int16_t left, int16_t, int16_t right) {
+              return static_cast<uint8_t>(DoubledCapped(static_cast<int16_t>(left - right)));
+            }));
 }
 
 void medianLayer(int32_t source, int32_t dest) {
