@@ -29,7 +29,9 @@ void StartShow(const ShowClock& clock) {
   StartPreload();
   OpenWindow("Kestrel", showSettings.width, showSettings.height, showSettings.colorDepth,
              showSettings.fullscreen);
-  SetVerticalSync(clock.realTime);
+  // The six loading frames go out at once; waiting for the display's refresh
+  // would add up to a frame each to the start.
+  SetVerticalSync(false);
   InitLoadingScreen();
   ShowLoadingProgress(0.1);
 
@@ -58,6 +60,7 @@ void StartShow(const ShowClock& clock) {
   BuildTimeline();
   ShowLoadingProgress(1.0);
   emkTextureDestroy(&texLoading);
+  SetVerticalSync(clock.realTime);
   clock.start();
 }
 

@@ -28,7 +28,8 @@ bool OpenWindow(const char* title, int32_t width, int32_t height, int32_t colorD
                 bool fullscreen);
 void CloseWindow();
 
-// Vertical sync: on when playing to a screen, off when rendering offline.
+// Vertical sync: on when the show plays to a screen; off while it loads and
+// when rendering offline.
 void SetVerticalSync(bool on);
 
 // Takes at most one pending event and hands it to WindowProc.
