@@ -164,23 +164,15 @@ void MapHsv(int32_t source, int32_t dest, const HsvChange& change) {
   }
 }
 
-// Pixel p counts into set p % 4, summed at the end: generated pictures repeat
-// a value over long runs, and one counter would make each increment wait for
-// the one before it.
 void CountChannels(int32_t source, uint32_t histogram[3][256]) {
-  constexpr int kSets = 4;
-  uint32_t sets[kSets][3][256] = {};
+  std::fill(&histogram[0][0], &histogram[0][0] + 3 * 256, 0u);
   const uint8_t* s = texGen.layers[source];
-  const size_t pixels = TexLayerBytes() / 3;
-  for (size_t p = 0; p < pixels; ++p) {
-    const uint8_t* pixel = s + 3 * p;
-    auto& set = sets[p % kSets];
-    ++set[0][pixel[0]];
-    ++set[1][pixel[1]];
-    ++set[2][pixel[2]];
+  const size_t n = TexLayerBytes();
+  for (size_t i = 0; i < n; i += 3) {
+    ++histogram[0][s[i]];
+    ++histogram[1][s[i + 1]];
+    ++histogram[2][s[i + 2]];
   }
-  for (int c = 0; c < 3; ++c)
-    for (int v = 0; v < 256; ++v) histogram[c][v] = sets[0][c][v] + sets[1][c][v] + sets[2][c][v] + sets[3][c][v];
 }
 
 // Cumulative histogram from `start`, each step `count` x k, rounded ties to even.
