@@ -363,23 +363,18 @@ bool SumExactInDouble(float fa, float fb) {
 }
 
 // The offset lanes need h = -2^15 (fa + fb) and every y fb - 2^15 fa to be
-// singles. With the bits of fa and fb within 37 of each other these are exact
-// in double (between the lowest bit of either and 2^16 above the higher).
+// singles (factors as SumExactInDouble allows). Each y fb - 2^15 fa is a
+// multiple of 2^low, low the lower of the lowest bits of fb and 2^15 fa, and
+// at most 255 |fb| + 2^15 |fa| in size (that sum rounded in double cannot fall
+// below a power of two the exact sum reaches): below 2^(low + 24) it has at
+// most 24 significant bits.
 bool OffsetLanesExact(float fa, float fb) {
-  int top = -1000, low = 1000;
-  for (float f : {fa, fb}) {
-    if (f == 0.0f) continue;
-    top = std::max(top, TopBit(f));
-    low = std::min(low, LowBit(f));
-  }
-  if (top + 16 - low > 53) return false;
-  const double ga = 0x1p15 * fa, h = -(ga + 0x1p15 * fb);
-  if (static_cast<float>(h) != h) return false;
-  for (int y = 0; y < 256; ++y) {
-    const double c = y * static_cast<double>(fb) - ga;
-    if (static_cast<float>(c) != c) return false;
-  }
-  return true;
+  const float ga = 0x1p15f * fa;
+  int low = 1000;
+  for (float f : {ga, fb})
+    if (f != 0.0f) low = std::min(low, LowBit(f));
+  const double h = -(static_cast<double>(ga) + 0x1p15 * fb);
+  return static_cast<float>(h) == h && 255.0 * std::fabs(fb) + std::fabs(ga) < std::ldexp(1.0, low + 24);
 }
 
 // With both products exact in single, the single sum is the double sum
