@@ -29,8 +29,8 @@ using Row = const uint8_t* __restrict;
 // shape: column values for a chunk into small buffers, entry j for byte
 // j - 3 (K::Columns, 64 bytes of the three rows at a time), then 64 output
 // bytes from entries i, i + 3 and i + 6 (K::Combine). A chunk of 1018 bytes
-// makes its 1024 entries whole vectors; the last vector of a run is masked,
-// loads and stores alike, so nothing outside the run is touched.
+// makes its 1024 entries whole vectors; the last vector of a chunk is
+// masked, loads and stores alike, so nothing outside the run is touched.
 constexpr ptrdiff_t kWideChunk = 1018;
 constexpr ptrdiff_t kWideEntries = 1024 + 64;  // the reads at i + 6 run past the chunk
 
@@ -99,7 +99,7 @@ constexpr ptrdiff_t kWideWords = kWideEntries / 2;
 
 // embossLayer. ApproxIntSqrt(n) is the integer root r of n, except that
 // for n = k^2 - 1 with k in one of kRootOneEarly's ranges it is already k
-// (a test checks every n below 2^16). |gx| and |gy| are cut at 255 and their
+// (a test runs every pair of |gx| and |gy| up to 255). |gx| and |gy| are cut at 255 and their
 // squares summed with saturation, and the sum cut at 65534: from 65025 on the
 // result is 255 either way, and below 65535 the check n + 1 = (r + 1)^2 fits
 // in 16 bits. The root itself is the float square root (exact below 2^24),
