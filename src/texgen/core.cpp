@@ -2,11 +2,17 @@
 #include "texgen.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "sampler.h"
 
 TexGenState texGen;
+
+namespace {
+constexpr size_t kLayerAlign = 64;
+}
 
 int64_t TexTrunc64(double v) {
   // +-2^63 are exact in a double; NaN and everything outside gets the x86 answer.
@@ -125,7 +131,7 @@ float FastSqrt(float v) {
 
 void FreeLayers() {
   for (uint8_t*& layer : texGen.layers) {
-    delete[] layer;
+    std::free(layer);
     layer = nullptr;
   }
 }
@@ -138,8 +144,14 @@ void InitLayers(int32_t width, int32_t height) {
   texGen.yMask = height - 1;
   // Layer 5 is zeroed too, so a program that reads it early is still
   // deterministic. One byte more than the pixels: the distortions read each
-  // pixel as a 4-byte word (sampler.h).
-  for (uint8_t*& layer : texGen.layers) layer = new uint8_t[TexLayerBytes() + 1]();
+  // pixel as a 4-byte word (sampler.h). Cache-line aligned, so the wide byte
+  // kernels' loads of the same offset in two layers never split a line.
+  const size_t bytes = (TexLayerBytes() + 1 + kLayerAlign - 1) / kLayerAlign * kLayerAlign;
+  for (uint8_t*& layer : texGen.layers) {
+    layer = static_cast<uint8_t*>(std::aligned_alloc(kLayerAlign, bytes));
+    if (layer == nullptr) throw std::bad_alloc();
+    std::memset(layer, 0, bytes);
+  }
   for (OpStack& stack : texGen.stacks) stack.count = 0;
 }
 
