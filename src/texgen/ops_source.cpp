@@ -87,14 +87,35 @@ inline void BlendCellRow(uint8_t* __restrict out, const CornerChannel& v, const 
     out[j] = static_cast<uint8_t>(static_cast<int>(c0 * w00[j] + c1 * w10[j] + c2 * w01[j] + c3 * w11[j]));
 }
 
-// The cells of a step that divides both sides (a power of two), a row of the
-// layer at a time. No cell covers a grid point but its own top-left one,
-// which it leaves as it is (weight 1), so every corner can be read up front.
-// Cells narrower than kMinCellRun have their corners and weights laid out
-// along the whole row, so that one loop runs over it; wider ones blend cell
-// by cell from the table.
-void BlendCellsByRow(int layer, int step, int channels, const std::vector<double> (&table)[4]) {
+// A row of channel planes stored as RGB pixels.
+inline void StoreRow(uint8_t* __restrict p, const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n) {
+  for (size_t x = 0; x < n; ++x, p += 3) {
+    p[0] = r[x];
+    p[1] = g[x];
+    p[2] = b[x];
+  }
+}
+
+// A row of channel planes added into RGB pixels, saturating at 255.
+inline void AddRowSaturating(uint8_t* __restrict p, const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n) {
+  for (size_t x = 0; x < n; ++x, p += 3) {
+    p[0] = static_cast<uint8_t>(std::min(p[0] + r[x], 255));
+    p[1] = static_cast<uint8_t>(std::min(p[1] + g[x], 255));
+    p[2] = static_cast<uint8_t>(std::min(p[2] + b[x], 255));
+  }
+}
+
+// The cells of a step that divides both sides (a power of two), rows of the
+// layer shared with the row worker. No cell covers a grid point but its own
+// top-left one, which it leaves as it is (weight 1), so the corners come from
+// the drawn grid and every row is independent. Cells narrower than
+// kMinCellRun have their corners and weights laid out along the whole row, so
+// that one loop runs over it; wider ones blend cell by cell from the table.
+// With `sum` the row is also added, saturating, into that layer.
+void BlendCellsByRow(int layer, int step, int channels, const std::vector<double> (&table)[4],
+                     const std::vector<uint8_t>& grid, uint8_t* sum) {
   const int w = texGen.width, h = texGen.height;
+  const int across = w / step, down = h / step;
   const size_t row = static_cast<size_t>(w);
   const bool laidOut = step < kMinCellRun;
   std::vector<double> weights(laidOut ? 4 * static_cast<size_t>(step) * row : 0);  // [corner][i][x]
@@ -103,71 +124,98 @@ void BlendCellsByRow(int layer, int step, int channels, const std::vector<double
       for (int x = 0; x < w; ++x)
         weights[(static_cast<size_t>(k) * step + i) * row + x] =
             table[k][static_cast<size_t>(i) * step + (x & (step - 1))];
-  std::vector<double> corners(laidOut ? 12 * row : 0);  // [channel][corner][x]
-  std::vector<uint8_t> blended(3 * row);
+  std::vector<double> corners(laidOut ? 2 * 12 * row : 0);  // [slot][channel][corner][x]
+  std::vector<uint8_t> blendedRows(2 * 3 * row);            // [slot][channel][x]
+  int loaded[2] = {-1, -1};                                 // cell row whose corners a slot holds
   const size_t plane = static_cast<size_t>(step) * row;
-  RunKernel([&] {
-    for (int y0 = 0; y0 < h; y0 += step) {
-      const uint8_t* top = TexPixel(layer, 0, y0);
-      const uint8_t* bottom = TexPixel(layer, 0, (y0 + step) & texGen.yMask);
-      auto corner = [&](int x0, int ch) {
-        const int x1 = (x0 + step) & texGen.xMask;
-        return CornerChannel{{static_cast<double>(top[3 * x0 + ch]), static_cast<double>(top[3 * x1 + ch]),
-                              static_cast<double>(bottom[3 * x0 + ch]), static_cast<double>(bottom[3 * x1 + ch])}};
-      };
-      for (int ch = 0; ch < channels && laidOut; ++ch) {
-        double* c = corners.data() + 4 * ch * row;
-        for (int x = 0; x < w; ++x) {
-          const CornerChannel v = corner(x & -step, ch);
-          for (int k = 0; k < 4; ++k) c[k * row + x] = v.c[k];
+  ForRows(h, 8, [&](int slot, int first, int last) {
+    RunKernel([&] {
+      uint8_t* blended = blendedRows.data() + slot * 3 * row;
+      for (int y = first; y < last; ++y) {
+        const int cellRow = y / step, i = y % step;
+        const uint8_t* top = grid.data() + static_cast<size_t>(cellRow) * across * 3;
+        const uint8_t* bottom = grid.data() + static_cast<size_t>((cellRow + 1) % down) * across * 3;
+        auto corner = [&](int cell, int ch) {
+          const int next = cell + 1 == across ? 0 : cell + 1;
+          return CornerChannel{{static_cast<double>(top[3 * cell + ch]), static_cast<double>(top[3 * next + ch]),
+                                static_cast<double>(bottom[3 * cell + ch]), static_cast<double>(bottom[3 * next + ch])}};
+        };
+        double* slotCorners = laidOut ? corners.data() + slot * 12 * row : nullptr;
+        if (laidOut && loaded[slot] != cellRow) {
+          loaded[slot] = cellRow;
+          for (int ch = 0; ch < channels; ++ch) {
+            double* c = slotCorners + 4 * ch * row;
+            for (int cell = 0; cell < across; ++cell) {
+              const CornerChannel v = corner(cell, ch);
+              for (int k = 0; k < 4; ++k) std::fill_n(c + k * row + cell * step, step, v.c[k]);
+            }
+          }
         }
-      }
-      for (int i = 0; i < step; ++i) {
         for (int ch = 0; ch < channels; ++ch) {
-          uint8_t* out = blended.data() + ch * row;
+          uint8_t* out = blended + ch * row;
           if (laidOut) {
-            const double* c = corners.data() + 4 * ch * row;
+            const double* c = slotCorners + 4 * ch * row;
             const double* wi = weights.data() + i * row;
             BlendCornerRow(out, c, c + row, c + 2 * row, c + 3 * row, wi, wi + plane, wi + 2 * plane,
                            wi + 3 * plane, row);
           } else {
             const size_t at = static_cast<size_t>(i) * step;
-            for (int x0 = 0; x0 < w; x0 += step)
-              BlendCellRow(out + x0, corner(x0, ch), table[0].data() + at, table[1].data() + at,
+            for (int cell = 0; cell < across; ++cell)
+              BlendCellRow(out + cell * step, corner(cell, ch), table[0].data() + at, table[1].data() + at,
                            table[2].data() + at, table[3].data() + at, static_cast<size_t>(step));
           }
         }
         // Every corner of a grey layer is grey.
-        const uint8_t* g = blended.data() + (channels == 3 ? row : 0);
-        const uint8_t* b = blended.data() + (channels == 3 ? 2 * row : 0);
-        uint8_t* p = TexPixel(layer, 0, y0 + i);
-        for (int x = 0; x < w; ++x, p += 3) {
-          p[0] = blended[x];
-          p[1] = g[x];
-          p[2] = b[x];
-        }
+        const uint8_t* r = blended;
+        const uint8_t* g = blended + (channels == 3 ? row : 0);
+        const uint8_t* b = blended + (channels == 3 ? 2 * row : 0);
+        StoreRow(TexPixel(layer, 0, y), r, g, b, row);
+        if (sum != nullptr) AddRowSaturating(sum + y * 3 * row, r, g, b, row);
       }
-    }
+    });
   });
 }
 
-}  // namespace
+// Grid values in drawing order, three bytes a point, rows of points top to bottom.
+std::vector<uint8_t> DrawGrid(int64_t w, int64_t h, int64_t step, int32_t amplitude, bool colour) {
+  const uint32_t valueMask = static_cast<uint32_t>(amplitude) - 1u;
+  std::vector<uint8_t> grid;
+  grid.reserve(static_cast<size_t>(((w + step - 1) / step) * ((h + step - 1) / step) * 3));
+  for (int64_t y = 0; y < h; y += step)
+    for (int64_t x = 0; x < w; x += step) {
+      const uint8_t v = static_cast<uint8_t>(TexRandom() & valueMask);
+      grid.push_back(v);
+      grid.push_back(colour ? static_cast<uint8_t>(TexRandom() & valueMask) : v);
+      grid.push_back(colour ? static_cast<uint8_t>(TexRandom() & valueMask) : v);
+    }
+  return grid;
+}
 
-void subPlasma(int32_t layer, int32_t step, int32_t seed, int32_t amplitude, bool colour) {
+void AddLayerSaturating(int into, int from) {
+  uint8_t* d = texGen.layers[into];
+  const uint8_t* s = texGen.layers[from];
+  for (size_t i = 0, n = TexLayerBytes(); i < n; ++i) {
+    const unsigned total = d[i] + s[i];
+    d[i] = static_cast<uint8_t>(total > 255 ? 255 : total);
+  }
+}
+
+// subPlasma, and with sumLayer >= 0 the result then added into that layer,
+// saturating (in the same pass where the rows allow it).
+void SubPlasma(int32_t layer, int32_t step, int32_t seed, int32_t amplitude, bool colour, int sumLayer) {
   const int64_t w = texGen.width, h = texGen.height;
   const uint32_t xMask = texGen.xMask, yMask = texGen.yMask;
-  FillLayer(layer, 0, 0, 0);
   if (seed != 0) texGen.texSeed = static_cast<uint32_t>(seed);
-  const uint32_t valueMask = static_cast<uint32_t>(amplitude) - 1u;
-  for (int64_t y = 0; y < h; y += step) {
-    for (int64_t x = 0; x < w; x += step) {
-      uint8_t* p = TexPixel(layer, static_cast<int>(x), static_cast<int>(y));
-      p[0] = static_cast<uint8_t>(TexRandom() & valueMask);
-      p[1] = colour ? static_cast<uint8_t>(TexRandom() & valueMask) : p[0];
-      p[2] = colour ? static_cast<uint8_t>(TexRandom() & valueMask) : p[0];
-    }
+  const std::vector<uint8_t> grid = DrawGrid(w, h, step, amplitude, colour);
+  // Amplitude 1 draws only zeros, and every blend of zeros is 0.
+  if (amplitude == 1) {
+    FillLayer(layer, 0, 0, 0);
+    return;
   }
-  if (step <= 1) return;
+  const bool fused = sumLayer >= 0 && sumLayer != layer;
+  auto finish = [&] {
+    if (sumLayer >= 0) AddLayerSaturating(sumLayer, layer);
+  };
 
   // A cell larger than the layer overwrites its own pixels; only the last
   // width columns and height rows of it decide the result, so only they are drawn.
@@ -183,7 +231,7 @@ void subPlasma(int32_t layer, int32_t step, int32_t seed, int32_t amplitude, boo
   // Every cell has the same weights: a table when it is small enough to
   // reuse, one array per corner so that a row of a cell blends as a vector loop.
   std::vector<double> table[4];
-  if (rows * columns <= kMaxWeightTable) {
+  if (step > 1 && rows * columns <= kMaxWeightTable) {
     for (std::vector<double>& t : table) t.resize(rows * columns);
     for (size_t i = 0; i < rows; ++i)
       for (size_t j = 0; j < columns; ++j) {
@@ -192,12 +240,24 @@ void subPlasma(int32_t layer, int32_t step, int32_t seed, int32_t amplitude, boo
         table[0][k] = cw.w00, table[1][k] = cw.w10, table[2][k] = cw.w01, table[3][k] = cw.w11;
       }
   }
-  const uint32_t ustep = static_cast<uint32_t>(step);
   const int channels = colour ? 3 : 1;
   if (!table[0].empty() && w % step == 0 && h % step == 0) {
-    BlendCellsByRow(layer, static_cast<int>(step), channels, table);
+    BlendCellsByRow(layer, static_cast<int>(step), channels, table, grid,
+                    fused ? texGen.layers[sumLayer] : nullptr);
+    if (!fused) finish();
     return;
   }
+
+  FillLayer(layer, 0, 0, 0);
+  const uint8_t* value = grid.data();
+  for (int64_t y = 0; y < h; y += step)
+    for (int64_t x = 0; x < w; x += step, value += 3)
+      std::memcpy(TexPixel(layer, static_cast<int>(x), static_cast<int>(y)), value, 3);
+  if (step <= 1) {
+    finish();
+    return;
+  }
+  const uint32_t ustep = static_cast<uint32_t>(step);
   std::vector<uint8_t> blended(3 * columns);
   RunKernel([&] {
     for (int64_t y = 0; y < h; y += step) {
@@ -238,6 +298,13 @@ void subPlasma(int32_t layer, int32_t step, int32_t seed, int32_t amplitude, boo
       }
     }
   });
+  finish();
+}
+
+}  // namespace
+
+void subPlasma(int32_t layer, int32_t step, int32_t seed, int32_t amplitude, bool colour) {
+  SubPlasma(layer, step, seed, amplitude, colour, -1);
 }
 
 void sinePlasma(int32_t layer, float xFrequency, float yFrequency, float amplitude) {
@@ -263,13 +330,7 @@ void perlinNoise(int32_t layer, int32_t step, int32_t seed, int32_t amplitude,
     if (amp == 0) return;
     st >>= 1;
     if (st == 0) return;
-    subPlasma(kTexScratchLayer, static_cast<int32_t>(st), 0, static_cast<int32_t>(amp), colour);
-    uint8_t* d = texGen.layers[layer];
-    const uint8_t* s = texGen.layers[kTexScratchLayer];
-    for (size_t i = 0, n = TexLayerBytes(); i < n; ++i) {
-      const unsigned sum = d[i] + s[i];
-      d[i] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
-    }
+    SubPlasma(kTexScratchLayer, static_cast<int32_t>(st), 0, static_cast<int32_t>(amp), colour, layer);
   }
 }
 

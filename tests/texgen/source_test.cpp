@@ -3,10 +3,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "kernel_widths.h"
 #include "ops.h"
+#include "rows.h"
 #include "texgen.h"
 
 namespace {
@@ -124,6 +126,50 @@ TEST_F(Sources, PerlinNoiseOctaves) {
   }
   EXPECT_EQ(Copy(0), Copy(1));
   EXPECT_EQ(texGen.texSeed, seedAfter);
+}
+
+// perlinNoise against its plain rule: subPlasma octaves added one after the
+// other. Layer 5 must end holding the last octave, the seed in the same place,
+// whether the rows are shared with the worker or not; steps that do not divide
+// the layer, a zero amplitude cutting the octaves short and layer 5 as target.
+TEST_F(Sources, PerlinNoiseMatchesOctaveByOctaveReference) {
+  const struct { int w, h, layer, step, amplitude, persistence, octaves; bool colour; } cases[] = {
+      {256, 256, 0, 32, 256, 160, 5, true},  {256, 256, 2, 64, 256, 128, 6, false}, {64, 16, 1, 16, 200, 255, 5, true},
+      {32, 32, 0, 12, 256, 200, 4, true},    {16, 64, 3, 128, 256, 180, 8, false},  {8, 8, 0, 4, 16, 64, 9, true},
+      {64, 64, 5, 16, 256, 128, 4, true},    {2, 2, 0, 4, 256, 255, 3, true},      {128, 32, 4, 256, 256, 250, 9, true}};
+  for (const auto& c : cases) {
+    Use(c.w, c.h);
+    ForEachKernelWidth([&] {
+      const int other = c.layer == 5 ? 5 : c.layer == 1 ? 2 : 1;  // layer 5 adds the octave to itself
+      for (bool worker : {false, true}) {
+        UseRowWorker(worker);
+        colorLayer(5, 1, 2, 3);
+        texGen.texSeed = 17;
+        ReferenceSubPlasma(other, c.step, 0, 1, c.colour);
+        uint32_t amp = c.amplitude, st = c.step;
+        for (int octave = 1; octave < c.octaves; ++octave) {
+          amp = amp * c.persistence >> 8;
+          st >>= 1;
+          if (amp == 0 || st == 0) break;
+          ReferenceSubPlasma(5, st, 0, amp, c.colour);
+          for (size_t i = 0; i < TexLayerBytes(); ++i)
+            texGen.layers[other][i] = static_cast<uint8_t>(std::min(255, texGen.layers[other][i] + texGen.layers[5][i]));
+        }
+        const std::vector<uint8_t> expected = Copy(other), scratch = Copy(5);
+        const uint32_t seedAfter = texGen.texSeed;
+        colorLayer(5, 1, 2, 3);
+        texGen.texSeed = 17;
+        perlinNoise(c.layer, c.step, 0, c.amplitude, c.persistence, c.octaves, c.colour);
+        const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + " step " + std::to_string(c.step) +
+                                 " layer " + std::to_string(c.layer) + (worker ? " worker" : "");
+        EXPECT_EQ(Copy(c.layer), expected) << what;
+        if (c.layer != 5) EXPECT_EQ(Copy(5), scratch) << what;
+        EXPECT_EQ(texGen.texSeed, seedAfter) << what;
+      }
+    });
+    UseRowWorker(true);
+    FreeLayers();
+  }
 }
 
 TEST_F(Sources, SinePlasma) {
