@@ -5,9 +5,10 @@
 // only that copy (scratch.h), so any layer may be source and destination.
 // The 3 x 3 filters are straight byte loops the compiler vectorises (in the
 // plain and the wide build, scratch.h), except embossLayer and medianLayer,
-// whose wide build is written out in AVX-512 intrinsics; only the two border
-// columns of each row take the wrapped path.
+// whose wide build is written out in AVX-512 intrinsics (medianLayer's with
+// VBMI too); only the two border columns of each row take the wrapped path.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -63,24 +64,73 @@ struct Wide3x3 {
   }
 };
 
+// The streaming kernels need VBMI as well (vpermt2b picks any 64 of 128
+// bytes in one step); without it those filters take their plain loops,
+// compiled wide. Column values stay in registers, one vector (entries 64k ..
+// 64k + 63) at a time, and the taps 3 and 6 entries on are picked from it
+// and the next one: only the three row loads and the store touch memory, and
+// the run's last vectors are masked.
+inline const bool kTexHasVbmi = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512vbmi");
+}();
+
+#define VBMI_STEP [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi"), gnu::always_inline]] static inline
+
+// Bytes kBy .. kBy + 63 of the 128 bytes `now` then `next`.
+template <int kBy>
+VBMI_STEP __m512i Later(__m512i now, __m512i next) {
+  alignas(64) static constexpr auto kIndex = [] {
+    std::array<uint8_t, 64> index{};
+    for (int i = 0; i < 64; ++i) index[i] = static_cast<uint8_t>(i + kBy);
+    return index;
+  }();
+  return _mm512_permutex2var_epi8(now, Load(kIndex.data()), next);
+}
+
+template <class K>
+struct Stream3x3 {
+  VBMI_STEP typename K::Column At(Row u, Row m, Row d, ptrdiff_t j, ptrdiff_t entries) {
+    const ptrdiff_t left = entries - j;
+    if (left >= 64) return K::Columns(Load(u + j), Load(m + j), Load(d + j));
+    const __mmask64 k = left > 0 ? (__mmask64{1} << left) - 1 : 0;
+    return K::Columns(_mm512_maskz_loadu_epi8(k, u + j), _mm512_maskz_loadu_epi8(k, m + j),
+                      _mm512_maskz_loadu_epi8(k, d + j));
+  }
+  [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] void operator()(Bytes o, Row u, Row m, Row d,
+                                                                         ptrdiff_t n) const {
+    if (n <= 0) return;
+    u -= 3, m -= 3, d -= 3;
+    typename K::Column now = At(u, m, d, 0, n + 6);
+    ptrdiff_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+      const typename K::Column next = At(u, m, d, i + 64, n + 6);
+      _mm512_storeu_si512(o + i, K::Combine(now, next));
+      now = next;
+    }
+    if (i < n)
+      _mm512_mask_storeu_epi8(o + i, (__mmask64{1} << (n - i)) - 1, K::Combine(now, At(u, m, d, i + 64, n + 6)));
+  }
+};
+
 WIDE_STEP __m512i Median3Wide(__m512i a, __m512i b, __m512i c) {
   return _mm512_max_epu8(_mm512_min_epu8(a, b), _mm512_min_epu8(_mm512_max_epu8(a, b), c));
 }
 
 struct MedianWide {
-  struct Entries {
-    alignas(64) uint8_t low[kWideEntries], middle[kWideEntries], high[kWideEntries];
+  struct Column {
+    __m512i low, middle, high;
   };
-  WIDE_STEP void Columns(Entries& e, ptrdiff_t j, __m512i u, __m512i m, __m512i d) {
+  WIDE_STEP Column Columns(__m512i u, __m512i m, __m512i d) {
     const __m512i lo = _mm512_min_epu8(u, m), hi = _mm512_max_epu8(u, m);
-    _mm512_store_si512(e.low + j, _mm512_min_epu8(lo, d));
-    _mm512_store_si512(e.high + j, _mm512_max_epu8(hi, d));
-    _mm512_store_si512(e.middle + j, _mm512_max_epu8(lo, _mm512_min_epu8(hi, d)));
+    return {_mm512_min_epu8(lo, d), _mm512_max_epu8(lo, _mm512_min_epu8(hi, d)), _mm512_max_epu8(hi, d)};
   }
-  WIDE_STEP __m512i Combine(const Entries& e, ptrdiff_t i) {
-    const __m512i lows = _mm512_max_epu8(_mm512_max_epu8(Load(e.low + i), Load(e.low + i + 3)), Load(e.low + i + 6));
-    const __m512i highs = _mm512_min_epu8(_mm512_min_epu8(Load(e.high + i), Load(e.high + i + 3)), Load(e.high + i + 6));
-    const __m512i middles = Median3Wide(Load(e.middle + i), Load(e.middle + i + 3), Load(e.middle + i + 6));
+  VBMI_STEP __m512i Combine(const Column& now, const Column& next) {
+    const __m512i lows =
+        _mm512_max_epu8(_mm512_max_epu8(now.low, Later<3>(now.low, next.low)), Later<6>(now.low, next.low));
+    const __m512i highs =
+        _mm512_min_epu8(_mm512_min_epu8(now.high, Later<3>(now.high, next.high)), Later<6>(now.high, next.high));
+    const __m512i middles = Median3Wide(now.middle, Later<3>(now.middle, next.middle), Later<6>(now.middle, next.middle));
     return Median3Wide(lows, middles, highs);
   }
 };
@@ -155,8 +205,10 @@ struct EmbossWide {
 
 #if defined(__x86_64__)
 #define WIDE_KERNEL(K) Wide3x3<K>{}
+#define STREAM_KERNEL(K) Stream3x3<K>{}
 #else
 #define WIDE_KERNEL(K) nullptr
+#define STREAM_KERNEL(K) nullptr
 #endif
 
 // The wide kernel when wide kernels are in use, else the plain one.
@@ -177,6 +229,18 @@ void Filter3x3(int32_t source, int32_t dest, const Wide& wide, const Plain& plai
 // One kernel for both builds, compiled for each.
 void Filter3x3(int32_t source, int32_t dest, auto kernel) {
   RunCopyFirst(source, dest, [&](uint8_t* out) { Walk3x3(texGen.layers[kTexScratchLayer], out, kernel); });
+}
+
+// The streaming kernel when wide kernels are in use and VBMI is there, else
+// the plain one compiled for each build.
+void FilterStream3x3(int32_t source, int32_t dest, [[maybe_unused]] const auto& stream, const auto& plain) {
+#if defined(__x86_64__)
+  if (texWideKernels && kTexHasVbmi) {
+    RunCopyFirst(source, dest, [&](uint8_t* out) { Walk3x3Body(texGen.layers[kTexScratchLayer], out, stream); });
+    return;
+  }
+#endif
+  Filter3x3(source, dest, plain);
 }
 
 // min(2e, 255) for e = |v|, in 16-bit lanes.
@@ -452,7 +516,7 @@ void edgeVLayer(int32_t source, int32_t dest) {
 void medianLayer(int32_t source, int32_t dest) {
   // Sort each column of three; the median of the nine is then the median of
   // the largest low, the middle middle and the smallest high.
-  Filter3x3(source, dest, WIDE_KERNEL(MedianWide), [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
+  FilterStream3x3(source, dest, STREAM_KERNEL(MedianWide), [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
     uint8_t low[kChunk + 6], middle[kChunk + 6], high[kChunk + 6];
     ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
       Row up = u + start - 3, mid = m + start - 3, down = d + start - 3;

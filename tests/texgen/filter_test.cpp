@@ -166,7 +166,9 @@ TEST(FilterOps, KernelsMatchWrappedFormulas) {
       Filter op;
     } ops[] = {{"blur", blurLayer},   {"sharpen", sharpenLayer}, {"emboss", embossLayer},
                {"edgeH", edgeHLayer}, {"edgeV", edgeVLayer},     {"median", medianLayer}};
-    const int sizes[][2] = {{2, 2}, {2, 8}, {8, 2}, {4, 16}, {32, 32}};
+    // Rows of 6 to 762 bytes: runs from under one 64-byte vector to many, with
+    // every kind of masked end.
+    const int sizes[][2] = {{2, 2}, {2, 8}, {8, 2}, {4, 16}, {32, 32}, {256, 4}};
     for (const auto& size : sizes) {
       Layers layers(size[0], size[1]);
       // Full-range noise; noise of two values, whose ties and runs are what
