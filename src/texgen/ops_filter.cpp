@@ -4,9 +4,10 @@
 // The neighbourhood filters copy their source into layer 5 first and read
 // only that copy (scratch.h), so any layer may be source and destination.
 // The 3 x 3 filters are straight byte loops the compiler vectorises (in the
-// plain and the wide build, scratch.h), except embossLayer and medianLayer,
-// whose wide build is written out in AVX-512 intrinsics (medianLayer's with
-// VBMI too); only the two border columns of each row take the wrapped path.
+// plain and the wide build, scratch.h), except embossLayer, sharpenLayer and
+// medianLayer, whose wide build is written out in AVX-512 intrinsics (the
+// last two with VBMI too); only the two border columns of each row take the
+// wrapped path.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -144,6 +145,39 @@ WIDE_STEP __m512i EvenBytes(__m512i v) { return _mm512_and_si512(v, _mm512_set1_
 WIDE_STEP __m512i OddBytes(__m512i v) { return _mm512_srli_epi16(v, 8); }
 // Words 0 to 255 back into 64 bytes.
 WIDE_STEP __m512i JoinBytes(__m512i even, __m512i odd) { return _mm512_or_si512(even, _mm512_slli_epi16(odd, 8)); }
+
+
+// sharpenLayer on the even and odd bytes' words (as embossLayer below): the
+// column values u + d and m, from whose vectors now and next Later picks the
+// taps 1 to 3 words on. v is at least -510 and at most 637, so the
+// saturating pack is the clamp; it leaves each lane's even bytes before its
+// odd ones, and a byte shuffle within lanes puts them back in turn.
+struct SharpenWide {
+  struct Column {
+    __m512i sumEven, sumOdd, midEven, midOdd;  // u + d, m
+  };
+  WIDE_STEP Column Columns(__m512i u, __m512i m, __m512i d) {
+    return {_mm512_add_epi16(EvenBytes(u), EvenBytes(d)), _mm512_add_epi16(OddBytes(u), OddBytes(d)), EvenBytes(m),
+            OddBytes(m)};
+  }
+  // Outputs from the left (at), centre and right column values.
+  WIDE_STEP __m512i Sharpen(__m512i sumLeft, __m512i sumCentre, __m512i sumRight, __m512i midLeft,
+                            __m512i midCentre, __m512i midRight) {
+    const __m512i centre = _mm512_srli_epi16(_mm512_mullo_epi16(midCentre, _mm512_set1_epi16(5)), 1);
+    const __m512i corners = _mm512_srli_epi16(_mm512_add_epi16(sumLeft, sumRight), 3);
+    const __m512i sides = _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(midLeft, midRight), sumCentre), 2);
+    return _mm512_sub_epi16(_mm512_sub_epi16(centre, corners), sides);
+  }
+  VBMI_STEP __m512i Combine(const Column& now, const Column& next) {
+    const __m512i even = Sharpen(now.sumEven, Later<2>(now.sumOdd, next.sumOdd), Later<6>(now.sumEven, next.sumEven),
+                                 now.midEven, Later<2>(now.midOdd, next.midOdd), Later<6>(now.midEven, next.midEven));
+    const __m512i odd = Sharpen(now.sumOdd, Later<4>(now.sumEven, next.sumEven), Later<6>(now.sumOdd, next.sumOdd),
+                                now.midOdd, Later<4>(now.midEven, next.midEven), Later<6>(now.midOdd, next.midOdd));
+    const __m512i inTurn = _mm512_broadcast_i32x4(
+        _mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
+    return _mm512_shuffle_epi8(_mm512_packus_epi16(even, odd), inTurn);
+  }
+};
 
 constexpr ptrdiff_t kWideWords = kWideEntries / 2;
 
@@ -433,7 +467,7 @@ void blurLayer(int32_t source, int32_t dest) {
 }
 
 void sharpenLayer(int32_t source, int32_t dest) {
-  Filter3x3(source, dest, [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
+  FilterStream3x3(source, dest, STREAM_KERNEL(SharpenWide), [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
     uint16_t v[kChunk + 6];  // u + d
     ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
       Row up = u + start - 3, down = d + start - 3, mid = m + start;
