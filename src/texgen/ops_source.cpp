@@ -68,6 +68,19 @@ inline void AddField(float* __restrict t, const float* __restrict f, int32_t w, 
   for (int32_t x = 0; x < w; ++x) t[x] = static_cast<float>(t[x] + static_cast<double>(f[x]) * strength);
 }
 
+// One channel's corners along a row (00, 10, 01, 11, `row` apart): the values
+// of each column's cell and of the next cell in the rows of grid points above and below.
+inline void SpreadCorners(double* __restrict c, size_t row, const double* __restrict top,
+                          const double* __restrict bottom, const int* __restrict own, const int* __restrict next,
+                          size_t n) {
+  for (size_t x = 0; x < n; ++x) {
+    c[x] = top[own[x]];
+    c[row + x] = top[next[x]];
+    c[2 * row + x] = bottom[own[x]];
+    c[3 * row + x] = bottom[next[x]];
+  }
+}
+
 // Blend along a row whose corners and weights vary per position.
 inline void BlendCornerRow(uint8_t* __restrict out, const double* __restrict c00, const double* __restrict c10,
                            const double* __restrict c01, const double* __restrict c11, const double* __restrict w00,
@@ -126,6 +139,14 @@ void BlendCellsByRow(int layer, int step, int channels, const std::vector<double
             table[k][static_cast<size_t>(i) * step + (x & (step - 1))];
   std::vector<double> corners(laidOut ? 2 * 12 * row : 0);  // [slot][channel][corner][x]
   std::vector<uint8_t> blendedRows(2 * 3 * row);            // [slot][channel][x]
+  // The grid as doubles, and where each column's cell and the next cell start in a row of it.
+  std::vector<double> values(laidOut ? grid.size() : 0);
+  std::vector<int> own(laidOut ? row : 0), next(laidOut ? row : 0);
+  for (size_t k = 0; k < values.size(); ++k) values[k] = grid[k];
+  for (int x = 0; x < w && laidOut; ++x) {
+    own[x] = 3 * (x / step);
+    next[x] = 3 * ((x / step + 1) % across);
+  }
   int loaded[2] = {-1, -1};                                 // cell row whose corners a slot holds
   const size_t plane = static_cast<size_t>(step) * row;
   ForRows(h, 8, [&](int slot, int first, int last) {
@@ -143,13 +164,11 @@ void BlendCellsByRow(int layer, int step, int channels, const std::vector<double
         double* slotCorners = laidOut ? corners.data() + slot * 12 * row : nullptr;
         if (laidOut && loaded[slot] != cellRow) {
           loaded[slot] = cellRow;
-          for (int ch = 0; ch < channels; ++ch) {
-            double* c = slotCorners + 4 * ch * row;
-            for (int cell = 0; cell < across; ++cell) {
-              const CornerChannel v = corner(cell, ch);
-              for (int k = 0; k < 4; ++k) std::fill_n(c + k * row + cell * step, step, v.c[k]);
-            }
-          }
+          const double* topValues = values.data() + static_cast<size_t>(top - grid.data());
+          const double* bottomValues = values.data() + static_cast<size_t>(bottom - grid.data());
+          for (int ch = 0; ch < channels; ++ch)
+            SpreadCorners(slotCorners + 4 * ch * row, row, topValues + ch, bottomValues + ch, own.data(),
+                          next.data(), row);
         }
         for (int ch = 0; ch < channels; ++ch) {
           uint8_t* out = blended + ch * row;
