@@ -163,7 +163,9 @@ TEST_F(Sources, PerlinNoiseMatchesOctaveByOctaveReference) {
         const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + " step " + std::to_string(c.step) +
                                  " layer " + std::to_string(c.layer) + (worker ? " worker" : "");
         EXPECT_EQ(Copy(c.layer), expected) << what;
-        if (c.layer != 5) EXPECT_EQ(Copy(5), scratch) << what;
+        if (c.layer != 5) {
+          EXPECT_EQ(Copy(5), scratch) << what;
+        }
         EXPECT_EQ(texGen.texSeed, seedAfter) << what;
       }
     });
