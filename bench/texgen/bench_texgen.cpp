@@ -24,19 +24,15 @@ constexpr int kSize = 256;
 constexpr double kPixels = kSize * kSize;
 double memcpySeconds = 0;  // one layer, best of several batches
 
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec * 1e-9;
-}
-
-// Runs `body` as the benchmark loop and reports the two counters.
 double Seconds(clockid_t clock) {
   timespec t;
   clock_gettime(clock, &t);
   return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
+double ThreadSeconds() { return Seconds(CLOCK_THREAD_CPUTIME_ID); }
+
+// Runs `body` as the benchmark loop and reports its counters.
 template <typename Body>
 void Timed(benchmark::State& state, Body body) {
   const double start = ThreadSeconds(), wall = Seconds(CLOCK_MONOTONIC), cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -112,15 +108,24 @@ void Memcpy(benchmark::State& state) {
   Timed(state, [&] { std::memcpy(b.data(), a.data(), a.size()); });
 }
 
-void Program(benchmark::State& state, const std::string& path) {
+// Times `run(out, error)`, a whole program into a kSize x kSize picture,
+// after one untimed run that must succeed.
+template <typename Run>
+void TimedProgram(benchmark::State& state, Run run) {
   std::vector<uint32_t> pixels(kSize * kSize);
   uint32_t* out = pixels.data();
   std::string error;
-  if (!LoadTex(&out, path.c_str(), kSize, kSize, false, error)) {
+  if (!run(&out, error)) {
     state.SkipWithError(error.c_str());
     return;
   }
-  Timed(state, [&] { LoadTex(&out, path.c_str(), kSize, kSize, false, error); });
+  Timed(state, [&] { run(&out, error); });
+}
+
+void Program(benchmark::State& state, const std::string& path) {
+  TimedProgram(state, [&](uint32_t** out, std::string& error) {
+    return LoadTex(out, path.c_str(), kSize, kSize, false, error);
+  });
 }
 
 void HeavyProgram(benchmark::State& state) {
@@ -131,14 +136,9 @@ void HeavyProgram(benchmark::State& state) {
     stack.opcodes[stack.count] = op.opcode;
     std::copy(op.slots.begin(), op.slots.end(), stack.params[stack.count++].slot);
   }
-  std::vector<uint32_t> pixels(kSize * kSize);
-  uint32_t* out = pixels.data();
-  std::string error;
-  if (!RunTexProgram(&out, stacks.data(), kSize, kSize, false, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  Timed(state, [&] { RunTexProgram(&out, stacks.data(), kSize, kSize, false, error); });
+  TimedProgram(state, [&](uint32_t** out, std::string& error) {
+    return RunTexProgram(out, stacks.data(), kSize, kSize, false, error);
+  });
 }
 
 double MeasureMemcpy() {
