@@ -31,8 +31,9 @@ inline SamplePoint SplitCoordinate(double v) {
   return {whole, static_cast<float>(v - whole)};
 }
 
-// CosineRamp as its formula says, with the C library's cos.
-inline float LibraryRamp(float f) {
+// CosineRamp as its formula says, with the C library's cos and without its
+// memo, for fractions that seldom repeat.
+inline float RampOf(float f) {
   return static_cast<float>((1.0 - std::cos(static_cast<double>(f) * kTexPi)) * 0.5);
 }
 
@@ -45,7 +46,7 @@ inline float LibraryRamp(float f) {
 // g - kRampSlack and g + kRampSlack round to the same single, that single is
 // the formula's. Fractions below 2^-8 in magnitude (whose singles are too
 // fine for the slack), above 1 (out of the series' range) and NaN are left
-// to the library. Tests compare it with LibraryRamp for every single from
+// to the library. Tests compare it with RampOf for every single from
 // 2^-8 to 1.
 using RampDoubles = double __attribute__((vector_size(64)));
 using RampFloats = float __attribute__((vector_size(32)));
@@ -77,9 +78,6 @@ inline void FastRamps(const float* fractions, float* ramps, RampLanes& sure) {
   std::memcpy(ramps, &low, sizeof low);
 }
 
-// CosineRamp without its memo, for fractions that seldom repeat.
-inline float RampOf(float f) { return LibraryRamp(f); }
-
 // CosineRamp remembered for the last fraction, for loops along which a
 // fraction repeats. All zeros is a valid start: the ramp of +0 is +0.
 struct RampMemo {
@@ -108,9 +106,9 @@ inline void RampsOf(const float* __restrict fractions, float* __restrict ramps, 
     std::memcpy(halves, &sure, sizeof halves);
     if ((halves[0] & halves[1] & halves[2] & halves[3]) == ~uint64_t{0}) continue;
     for (int k = 0; k < 8; ++k)
-      if (!sure[k]) ramps[i + k] = LibraryRamp(fractions[i + k]);
+      if (!sure[k]) ramps[i + k] = RampOf(fractions[i + k]);
   }
-  for (; i < n; ++i) ramps[i] = LibraryRamp(fractions[i]);
+  for (; i < n; ++i) ramps[i] = RampOf(fractions[i]);
 }
 
 struct LayerSampler {

@@ -125,7 +125,7 @@ TEST(SharedRoutines, BatchedRampsAreTheFormulasSingles) {
   auto check = [&](int n) {
     RunKernel([&] { RampsOf(fractions.data(), ramps.data(), n); });
     for (int i = 0; i < n; ++i) {
-      const float want = LibraryRamp(fractions[i]);
+      const float want = RampOf(fractions[i]);
       if (std::memcmp(&want, &ramps[i], 4) != 0 && ++mismatches < 5)
         ADD_FAILURE() << "fraction " << fractions[i] << ": " << ramps[i] << " instead of " << want;
     }
