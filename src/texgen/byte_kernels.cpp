@@ -88,11 +88,11 @@ WIDE_INLINE void PartialBlock(const uint8_t* a, const uint8_t* b, uint8_t* out, 
 }
 
 // Runs block(a + i, b + i, out + i) over n bytes in blocks of kBlock bytes (a
-// multiple of 64). Layers are only 16-byte aligned, and 64-byte accesses that
-// straddle cache lines cost about twice as much, so a first part, worked like
-// the last one, brings out to a 64-byte boundary (the inputs, allocated alike,
-// usually with it); it is a whole number of kBlock / 64, which keeps the
-// channel of each block's first byte.
+// multiple of 64). 64-byte accesses that straddle cache lines cost about
+// twice as much; layers start on 64-byte boundaries, and for any other start
+// a first part, worked like the last one, brings out to a 64-byte boundary;
+// it is a whole number of kBlock / 64, which keeps the channel of each
+// block's first byte.
 template <size_t kBlock, class Block>
 WIDE_INLINE void ForEachBlock(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n,
                               const Block& block) {
