@@ -1,8 +1,9 @@
 // Times every TexGen operation at 256 x 256 and whole programs. MP/s is
 // megapixels a second; x_memcpy is the time of one run over the time of a
-// memcpy of one layer (196608 bytes), measured in the same process. Both use
-// the calling thread's CPU time, which other processes on a busy machine
-// disturb least. The heaviest operations share their rows with a worker
+// memcpy of one layer (196608 bytes) into another, measured in the same
+// process, between the generator's own layers and as a mean over many runs
+// like every operation (memcpy_layer shows about 1). Both use the calling
+// thread's CPU time, which other processes on a busy machine disturb least. The heaviest operations share their rows with a worker
 // thread (rows.h), whose time that leaves out: wall_ms and cpu_ms are the
 // wall time and the whole process's CPU time of one run, the honest figures
 // for those. --row_worker=0 runs everything on one thread.
@@ -22,7 +23,7 @@ namespace {
 
 constexpr int kSize = 256;
 constexpr double kPixels = kSize * kSize;
-double memcpySeconds = 0;  // one layer, best of several batches
+double memcpySeconds = 0;  // one layer into another, median of batch means
 
 double Seconds(clockid_t clock) {
   timespec t;
@@ -103,9 +104,14 @@ void Operation(benchmark::State& state, const BenchOp& op) {
   FreeLayers();
 }
 
+// Layer 0 into layer 1: the operations' buffers, sizes and alignment.
+void CopyOneLayer() { std::memcpy(texGen.layers[1], texGen.layers[0], TexLayerBytes()); }
+
 void Memcpy(benchmark::State& state) {
-  std::vector<uint8_t> a(kPixels * 3, 1), b(kPixels * 3);
-  Timed(state, [&] { std::memcpy(b.data(), a.data(), a.size()); });
+  InitLayers(kSize, kSize);
+  FillInputs();
+  Timed(state, CopyOneLayer);
+  FreeLayers();
 }
 
 // Times `run(out, error)`, a whole program into a kSize x kSize picture,
@@ -141,18 +147,24 @@ void HeavyProgram(benchmark::State& state) {
   });
 }
 
+// The median of batch means: a best batch would hold the operations, timed
+// as means over whole runs, to a figure they could never show themselves.
 double MeasureMemcpy() {
-  std::vector<uint8_t> a(kPixels * 3, 1), b(kPixels * 3);
-  double best = 1e9;
-  for (int batch = 0; batch < 20; ++batch) {
+  InitLayers(kSize, kSize);
+  FillInputs();
+  constexpr int kBatches = 9, kRuns = 20000;
+  double perRun[kBatches];
+  for (double& t : perRun) {
     const double start = ThreadSeconds();
-    for (int i = 0; i < 200; ++i) {
-      std::memcpy(b.data(), a.data(), a.size());
+    for (int i = 0; i < kRuns; ++i) {
+      CopyOneLayer();
       benchmark::ClobberMemory();
     }
-    best = std::min(best, (ThreadSeconds() - start) / 200);
+    t = (ThreadSeconds() - start) / kRuns;
   }
-  return best;
+  FreeLayers();
+  std::nth_element(perRun, perRun + kBatches / 2, perRun + kBatches);
+  return perRun[kBatches / 2];
 }
 
 }  // namespace
