@@ -181,40 +181,79 @@ WIDE void CombineMappedWide(const uint8_t* a, const uint8_t* b, uint8_t* out, si
   ForEachBlock<64>(a, b, out, n, CombineMappedBlock{LoadTable(ta), LoadTable(tb), op});
 }
 
-// Byte keys that decide x fx > y fy with one byte comparison, for finite
-// factors (the products are exact doubles, in order along x and along y):
-// ky[y] is the rank of y fy among the distinct products of fy, and kx[x]
-// counts those below x fx (with orEqual: at or below). Then x fx > y fy
-// exactly when kx[x] > ky[y] (x fx >= y fy with orEqual). False when a count
-// reaches 256, past a byte.
-bool RankKeys(double fx, double fy, bool orEqual, uint8_t kx[256], uint8_t ky[256]) {
-  double distinct[256];
-  int count = 0;
-  for (int i = 0; i < 256; ++i) {
-    const int y = fy < 0 ? 255 - i : i;  // products in ascending order
-    const double v = y * fy;
-    if (count == 0 || v != distinct[count - 1]) distinct[count++] = v;
-    ky[y] = static_cast<uint8_t>(count - 1);
-  }
-  int below = 0;
-  for (int i = 0; i < 256; ++i) {
-    const int x = fx < 0 ? 255 - i : i;
-    const double v = x * fx;
-    while (below < count && (orEqual ? distinct[below] <= v : distinct[below] < v)) ++below;
-    if (below > 255) return false;
-    kx[x] = static_cast<uint8_t>(below);
-  }
-  return true;
+// For finite factors, whether a wins (a fa > b fb, ties to b) moves one way
+// along a for each b: with a' := a, or 255 - a where fa < 0, the products
+// a fa ascend along a', so a wins exactly when a' >= u[b], u[b] the number
+// of a whose product is at or below b fb (0 to 256). Along b the same holds
+// for b wins (b fb >= a fa): with b' := b, or 255 - b where fb < 0, b wins
+// exactly when b' >= w[a], w[a] the number of b whose product lies below a
+// fa. One table of a byte and one byte comparison then decide. A u[b] of
+// 256 (b beats every a) and a w[a] of 256 (a beats every b) exclude each
+// other, so one of the two tables always fits in bytes.
+struct Threshold {
+  uint8_t table[256];
+  bool keyedByB;  // a wins where a' >= table[b]; else where b' < table[a]
+  uint8_t flip;   // 0xFF where the compared byte counts down (a' or b' above)
+};
+
+// p(i) := (f < 0 ? 255 - i : i) x f for 8 indices i, exact (9 by 24 bits).
+WIDE_INLINE __m512d Product(__m256i i, double f, __m512d factor) {
+  return _mm512_mul_pd(_mm512_cvtepi32_pd(f < 0 ? _mm256_sub_epi32(_mm256_set1_epi32(255), i) : i), factor);
 }
 
-// out[i] = a[i] where ka[a[i]] > kb[b[i]] (>= with orEqual), else b[i].
+// table[k] := how many i in 0 to 255 have p(i) below k x g (at or below with
+// kOrEqual), p ascending along i; each count must lie below 256.
+// Branches on the data would mispredict about once per k, which costs as much
+// as the layer pass: a quotient estimates each count to within one, and two
+// exact comparisons of neighbouring products put it right, 8 counts at once.
+template <bool kOrEqual>
+WIDE void CountBelow(double f, double g, uint8_t table[256]) {
+  constexpr int kBelow = kOrEqual ? _CMP_LE_OQ : _CMP_LT_OQ;
+  const __m512d factor = _mm512_set1_pd(f), inverse = _mm512_set1_pd(f != 0 ? 1.0 / f : 0.0);
+  const __m256i one = _mm256_set1_epi32(1), all = _mm256_set1_epi32(256);
+  for (int k = 0; k < 256; k += 8) {
+    const __m512d key = _mm512_mul_pd(_mm512_cvtepi32_pd(_mm256_add_epi32(_mm256_set1_epi32(k),
+                                                                          _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
+                                      _mm512_set1_pd(g));
+    __m256i count;
+    if (f == 0) {
+      count = _mm256_maskz_mov_epi32(_mm512_cmp_pd_mask(_mm512_setzero_pd(), key, kBelow), all);
+    } else {
+      // p(i) at or below the key: i <= key / f for f > 0, i <= 255 - key / f for f < 0.
+      const __m512d quotient = _mm512_mul_pd(key, inverse);
+      __m512d estimate = f > 0 ? _mm512_add_pd(quotient, _mm512_set1_pd(1.0))
+                               : _mm512_sub_pd(_mm512_set1_pd(256.0), quotient);
+      estimate = _mm512_min_pd(_mm512_max_pd(estimate, _mm512_setzero_pd()), _mm512_set1_pd(256.0));
+      count = _mm512_cvttpd_epi32(estimate);
+      const __mmask8 up = _mm256_cmplt_epi32_mask(count, all) & _mm512_cmp_pd_mask(Product(count, f, factor), key, kBelow);
+      count = _mm256_mask_add_epi32(count, up, count, one);
+      const __m256i previous = _mm256_sub_epi32(count, one);
+      const __mmask8 down = _mm256_cmpgt_epi32_mask(count, _mm256_setzero_si256()) &
+                            ~_mm512_cmp_pd_mask(Product(previous, f, factor), key, kBelow);
+      count = _mm256_mask_mov_epi32(count, down, previous);
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(table + k), _mm256_cvtepi32_epi8(count));
+  }
+}
+
+WIDE Threshold Thresholds(double fa, double fb) {
+  // Some b beats every a exactly when the largest b fb reaches the largest a fa.
+  Threshold t;
+  t.keyedByB = std::max(255 * fb, 0.0) < std::max(255 * fa, 0.0);
+  if (t.keyedByB) CountBelow<true>(fa, fb, t.table);
+  else CountBelow<false>(fb, fa, t.table);
+  t.flip = (t.keyedByB ? fa : fb) < 0 ? 0xFF : 0;
+  return t;
+}
+
+template <bool kKeyedByB>
 struct PickBlock {
-  Table256 ka, kb;
-  bool orEqual;
+  Table256 t;
+  __m512i flip;
   WIDE_INLINE void operator()(const uint8_t* a, const uint8_t* b, uint8_t* out) const {
-    const __m512i x = LoadIndex(a), y = LoadIndex(b);
-    const __m512i kx = Lookup(ka, x), ky = Lookup(kb, y);
-    const __mmask64 pickA = orEqual ? _mm512_cmpge_epu8_mask(kx, ky) : _mm512_cmpgt_epu8_mask(kx, ky);
+    const __m512i x = _mm512_loadu_si512(a), y = _mm512_loadu_si512(b);
+    const __mmask64 pickA = kKeyedByB ? _mm512_cmpge_epu8_mask(_mm512_xor_si512(x, flip), Lookup(t, y))
+                                      : _mm512_cmplt_epu8_mask(_mm512_xor_si512(y, flip), Lookup(t, x));
     _mm512_storeu_si512(out, _mm512_mask_blend_epi8(pickA, y, x));
   }
 };
@@ -229,16 +268,10 @@ WIDE void PickWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, f
     return;
   }
   const double fa = max ? s1 : -static_cast<double>(s1), fb = max ? s2 : -static_cast<double>(s2);
-  uint8_t ka[256], kb[256];
-  bool orEqual = false;
-  if (!RankKeys(fa, fb, false, ka, kb)) {
-    // Some a fa lies above 256 distinct b fb. Then no b fb reaches every one
-    // of the a fa, so these keys fit: b fb >= a fa exactly when kb > ka, so a
-    // wins exactly when ka >= kb.
-    RankKeys(fb, fa, true, kb, ka);
-    orEqual = true;
-  }
-  ForEachBlock<64>(a, b, out, n, PickBlock{LoadTable(ka), LoadTable(kb), orEqual});
+  const Threshold t = Thresholds(fa, fb);
+  const __m512i flip = _mm512_set1_epi8(static_cast<char>(t.flip));
+  if (t.keyedByB) ForEachBlock<64>(a, b, out, n, PickBlock<true>{LoadTable(t.table), flip});
+  else ForEachBlock<64>(a, b, out, n, PickBlock<false>{LoadTable(t.table), flip});
 }
 
 // 16 bytes widened to 32-bit lanes.
