@@ -300,9 +300,12 @@ const Combine kCombines[] = {
 // lanes and two past it whose products leave the single range; infinity.
 // 3e-6 and 1e-7 beside a short factor lie either side of a double sum that
 // is exact; 4e6 makes products near 2^30, whose lanes must still clamp.
+// 1/11 and 1/22, exactly half of it, put products of one factor on those of
+// the other, where a quotient of the two may round to just below a whole
+// number.
 const float kFactors[] = {0.0f,  -0.0f,  1.0f,   0.5f,  -2.5f,  0x1.d3fbp1f, 0.6f,     0.7f,      -0.3f,
                           2.7f,  1e-40f, 1e-30f, 1e30f, -1e10f, 0x1.ffp119f, 0x1p121f, -0x1p121f, kInf,
-                          3e-6f, 1e-7f,  4e6f};
+                          3e-6f, 1e-7f,  4e6f,   1.0f / 11, 1.0f / 22};
 
 // rule(a[i], b[i]) for every byte.
 std::vector<uint8_t> Expected(const Combine& c, const std::vector<uint8_t>& a,
