@@ -68,6 +68,28 @@ void MulScaledPlain(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, 
   for (size_t i = 0; i < n; ++i) out[i] = ClampSingle(static_cast<float>(a[i] * b[i]) * k);
 }
 
+constexpr double kSineMargin = 1e-9;
+
+void SineChainsPlain(const double start[8], const double startCos[8], double stepSin, double stepCos,
+                     uint8_t table[256], uint64_t nearWhole[4]) {
+  double s[8], c[8];
+  std::copy(start, start + 8, s);
+  std::copy(startCos, startCos + 8, c);
+  std::fill(nearWhole, nearWhole + 4, 0);
+  for (int base = 0; base < 256; base += 8) {
+    for (int j = 0; j < 8; ++j) {
+      const double v = (s[j] + 1.0) * 127.5, low = v - kSineMargin;  // v below 256
+      const int32_t byte = static_cast<int32_t>(low);
+      table[base + j] = static_cast<uint8_t>(byte);
+      if (!(low >= 0.0 && byte == static_cast<int32_t>(v + kSineMargin)))
+        nearWhole[(base + j) / 64] |= uint64_t{1} << ((base + j) % 64);
+      const double next = s[j] * stepCos + c[j] * stepSin;
+      c[j] = c[j] * stepCos - s[j] * stepSin;
+      s[j] = next;
+    }
+  }
+}
+
 }  // namespace
 
 #if defined(__x86_64__)
@@ -487,6 +509,27 @@ WIDE void MulScaledWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t
     ForEachBlock<64>(a, b, out, n, MulScaledBlock{_mm512_set1_ps(k)});
 }
 
+// The plain loop's arithmetic, the 8 chains in the lanes of one register.
+WIDE void SineChainsWide(const double start[8], const double startCos[8], double stepSin, double stepCos,
+                         uint8_t table[256], uint64_t nearWhole[4]) {
+  __m512d s = _mm512_loadu_pd(start), c = _mm512_loadu_pd(startCos);
+  const __m512d sinStep = _mm512_set1_pd(stepSin), cosStep = _mm512_set1_pd(stepCos);
+  const __m512d one = _mm512_set1_pd(1.0), half = _mm512_set1_pd(127.5), margin = _mm512_set1_pd(kSineMargin);
+  uint64_t near[4] = {};
+  for (int base = 0; base < 256; base += 8) {
+    const __m512d v = _mm512_mul_pd(_mm512_add_pd(s, one), half), low = _mm512_sub_pd(v, margin);
+    const __m256i byte = _mm512_cvttpd_epi32(low);
+    const __mmask8 sure = _mm512_cmp_pd_mask(low, _mm512_setzero_pd(), _CMP_GE_OQ) &
+                          _mm256_cmpeq_epi32_mask(byte, _mm512_cvttpd_epi32(_mm512_add_pd(v, margin)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(table + base), _mm256_cvtepi32_epi8(byte));
+    near[base / 64] |= uint64_t{static_cast<uint8_t>(~sure)} << (base % 64);
+    const __m512d next = _mm512_add_pd(_mm512_mul_pd(s, cosStep), _mm512_mul_pd(c, sinStep));
+    c = _mm512_sub_pd(_mm512_mul_pd(c, cosStep), _mm512_mul_pd(s, sinStep));
+    s = next;
+  }
+  std::copy(near, near + 4, nearWhole);
+}
+
 const bool kHasWide = [] {
   __builtin_cpu_init();  // static initialisers may run before the library's own
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -503,6 +546,7 @@ const bool kHasWide = false;
 #define PickWide PickPlain
 #define AddWeightedWide AddWeightedPlain
 #define MulScaledWide MulScaledPlain
+#define SineChainsWide SineChainsPlain
 }  // namespace
 #endif
 
@@ -541,4 +585,10 @@ void AddWeightedBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n
 void MulScaledBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float k) {
   if (useWide) MulScaledWide(a, b, out, n, k);
   else MulScaledPlain(a, b, out, n, k);
+}
+
+void SineChainBytes(const double s[8], const double c[8], double stepSin, double stepCos,
+                    uint8_t table[256], uint64_t nearWhole[4]) {
+  if (useWide) SineChainsWide(s, c, stepSin, stepCos, table, nearWhole);
+  else SineChainsPlain(s, c, stepSin, stepCos, table, nearWhole);
 }

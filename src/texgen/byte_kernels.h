@@ -41,6 +41,15 @@ void AddWeightedBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n
 // out[i] = ClampByte(v) with v := single(a[i] x b[i]) x k in single.
 void MulScaledBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float k);
 
+// The sine curve's bytes along 8 chains: entry 8k + j is truncate((s + 1) x
+// 127.5) of s, chain j's sine (s[j], cosine c[j]) after k rotations by the
+// angle whose sine and cosine are stepSin and stepCos, k = 0 to 31. Where
+// that value lies within 1e-9 of a whole number or below it lies below 0,
+// the approximate sine cannot tell the byte: the index's bit in nearWhole is
+// set instead (bit i % 64 of word i / 64), for the caller to work out.
+void SineChainBytes(const double s[8], const double c[8], double stepSin, double stepCos,
+                    uint8_t table[256], uint64_t nearWhole[4]);
+
 // Tests run both builds: false forces the plain one, true takes the wide one
 // where the processor has it. Returns whether the wide build is now in use.
 bool UseWideByteKernels(bool wide);

@@ -16,6 +16,7 @@
 // inexact and slow, and from 2^33 on it never ends); a hue that is NaN or
 // infinite leaves the pixel grey at its value.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -193,38 +194,33 @@ uint8_t SineByte(int i, double f) {
   return static_cast<uint8_t>(v >= 0.0 ? static_cast<int32_t>(v) : 0);
 }
 
-// SineByte for i = 0 to 255 with 18 library calls instead of 256: sin(i f)
-// for i = j + 8k comes from rotating (sin j f, cos j f) k times by the angle
-// 8f (j f and 8f are exact doubles, so the library's values are of the same
-// arguments). Each rotation adds less than 1e-15 to the error, so the
-// approximate v lies within 1e-11 of the rule's; where v +- 1e-9 straddles a
-// whole number (sines near +-1, a rare near-tie), the byte comes from the
-// library call itself. Either way the byte is the rule's.
+// SineByte for i = 0 to 255 with 4 library calls instead of 256: sin(i f)
+// for i = j + 8k comes from rotating (sin 0, cos 0) j times by the angle f,
+// then k times by 8f (j f, f and 8f are exact doubles, so the library's
+// values are of the same arguments). Each rotation adds less than 1e-15 to
+// the error and none takes more than 38, so the approximate v lies within
+// 1e-11 of the rule's; where v +- 1e-9 straddles a whole number (sines near
+// +-1, a rare near-tie), the byte comes from the library call itself. Either
+// way the byte is the rule's.
 void FillSineTable(float frequency, uint8_t table[256]) {
   const double f = frequency;
   if (!std::isfinite(256.0 * f)) {
     for (int i = 0; i < 256; ++i) table[i] = SineByte(i, f);
     return;
   }
-  constexpr int kChains = 8;
-  double s[kChains], c[kChains];
-  for (int j = 0; j < kChains; ++j) {
-    s[j] = std::sin(j * f);
-    c[j] = std::cos(j * f);
+  double s[8] = {0.0}, c[8] = {1.0};
+  const double sinF = std::sin(f), cosF = std::cos(f);
+  for (int j = 1; j < 8; ++j) {
+    s[j] = s[j - 1] * cosF + c[j - 1] * sinF;
+    c[j] = c[j - 1] * cosF - s[j - 1] * sinF;
   }
-  const double stepSin = std::sin(kChains * f), stepCos = std::cos(kChains * f);
-  constexpr double kMargin = 1e-9;
-  for (int base = 0; base < 256; base += kChains) {
-    for (int j = 0; j < kChains; ++j) {
-      const double v = (s[j] + 1.0) * 127.5, low = v - kMargin;  // v below 256
-      const int32_t byte = static_cast<int32_t>(low);
-      table[base + j] = low >= 0.0 && byte == static_cast<int32_t>(v + kMargin) ? static_cast<uint8_t>(byte)
-                                                                              : SineByte(base + j, f);
-      const double next = s[j] * stepCos + c[j] * stepSin;
-      c[j] = c[j] * stepCos - s[j] * stepSin;
-      s[j] = next;
+  uint64_t nearWhole[4];
+  SineChainBytes(s, c, std::sin(8 * f), std::cos(8 * f), table, nearWhole);
+  for (int word = 0; word < 4; ++word)
+    for (uint64_t bits = nearWhole[word]; bits != 0; bits &= bits - 1) {
+      const int i = 64 * word + std::countr_zero(bits);
+      table[i] = SineByte(i, f);
     }
-  }
 }
 
 }  // namespace

@@ -301,10 +301,11 @@ TEST(ColourReference, ChannelMapsAtEverySizeAndLayerChoice) {
   }
 }
 
-// The sine curve's table is built from a few library calls and rotations,
-// with the library call itself wherever the result lies near a whole number:
-// every byte against the rule at frequencies of every size, the round ones
-// (whose odd multiples put sines at +-1, next to 0 and 255) among them.
+// The sine curve's table is built from a few library calls and rotations
+// (in both builds), with the library call itself wherever the result lies
+// near a whole number: every byte against the rule at frequencies of every
+// size, the round ones (whose odd multiples put sines at +-1, next to 0 and
+// 255) among them.
 TEST(ColourReference, SineCurveAtManyFrequencies) {
   InitLayers(16, 16);
   FillMixed(0);
@@ -319,8 +320,10 @@ TEST(ColourReference, SineCurveAtManyFrequencies) {
   for (size_t k = 0; k < frequencies.size(); k += 3) {
     const float* value = &frequencies[k];
     SineRgbByPixel(0, 1, value);
-    sineLayerRGB(0, 2, value[0], value[1], value[2]);
-    EXPECT_EQ(LayerBytes(2), LayerBytes(1)) << value[0] << ", " << value[1] << ", " << value[2];
+    ForBothBuilds([&] {
+      sineLayerRGB(0, 2, value[0], value[1], value[2]);
+      EXPECT_EQ(LayerBytes(2), LayerBytes(1)) << value[0] << ", " << value[1] << ", " << value[2];
+    });
   }
   FreeLayers();
 }
