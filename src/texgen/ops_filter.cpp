@@ -5,9 +5,8 @@
 // only that copy (scratch.h), so any layer may be source and destination.
 // The 3 x 3 filters are straight byte loops the compiler vectorises (in the
 // plain and the wide build, scratch.h), except embossLayer, sharpenLayer and
-// medianLayer, whose wide build is written out in AVX-512 intrinsics (the
-// last two with VBMI too); only the two border columns of each row take the
-// wrapped path.
+// medianLayer, whose wide build is written out in AVX-512 intrinsics with
+// VBMI; only the two border columns of each row take the wrapped path.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -27,43 +26,9 @@ using Bytes = uint8_t* __restrict;
 using Row = const uint8_t* __restrict;
 
 #if defined(__x86_64__)
-// The wide 3 x 3 kernels (AVX-512 F/BW/VL intrinsics) have the plain ones'
-// shape: column values for a chunk into small buffers, entry j for byte
-// j - 3 (K::Columns, 64 bytes of the three rows at a time), then 64 output
-// bytes from entries i, i + 3 and i + 6 (K::Combine). A chunk of 1018 bytes
-// makes its 1024 entries whole vectors; the last vector of a chunk is
-// masked, loads and stores alike, so nothing outside the run is touched.
-constexpr ptrdiff_t kWideChunk = 1018;
-constexpr ptrdiff_t kWideEntries = 1024 + 64;  // the reads at i + 6 run past the chunk
-
 #define WIDE_STEP [[TEX_WIDE_BUILD, gnu::always_inline]] static inline
 
 WIDE_STEP __m512i Load(const void* p) { return _mm512_loadu_si512(p); }
-
-template <class K>
-struct Wide3x3 {
-  [[TEX_WIDE_BUILD]] void operator()(Bytes o, Row u, Row m, Row d, ptrdiff_t n) const {
-    typename K::Entries e;
-    auto first = [](ptrdiff_t count) { return count >= 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1; };
-    for (ptrdiff_t start = 0; start < n; start += kWideChunk) {
-      const ptrdiff_t len = std::min(kWideChunk, n - start);
-      ptrdiff_t j = 0;
-      for (; j + 64 <= len + 6; j += 64) {
-        const ptrdiff_t at = start - 3 + j;
-        K::Columns(e, j, Load(u + at), Load(m + at), Load(d + at));
-      }
-      if (j < len + 6) {
-        const __mmask64 k = first(len + 6 - j);
-        const ptrdiff_t at = start - 3 + j;
-        K::Columns(e, j, _mm512_maskz_loadu_epi8(k, u + at), _mm512_maskz_loadu_epi8(k, m + at),
-                   _mm512_maskz_loadu_epi8(k, d + at));
-      }
-      ptrdiff_t i = 0;
-      for (; i + 64 <= len; i += 64) _mm512_storeu_si512(o + start + i, K::Combine(e, i));
-      if (i < len) _mm512_mask_storeu_epi8(o + start + i, first(len - i), K::Combine(e, i));
-    }
-  }
-};
 
 // The streaming kernels need VBMI as well (vpermt2b picks any 64 of 128
 // bytes in one step); without it those filters take their plain loops,
@@ -104,6 +69,13 @@ struct Stream3x3 {
     u -= 3, m -= 3, d -= 3;
     typename K::Column now = At(u, m, d, 0, n + 6);
     ptrdiff_t i = 0;
+    // Two vectors a step: the processor overlaps their long dependency chains better.
+    for (; i + 128 <= n; i += 128) {
+      const typename K::Column next = At(u, m, d, i + 64, n + 6), after = At(u, m, d, i + 128, n + 6);
+      _mm512_storeu_si512(o + i, K::Combine(now, next));
+      _mm512_storeu_si512(o + i + 64, K::Combine(next, after));
+      now = after;
+    }
     for (; i + 64 <= n; i += 64) {
       const typename K::Column next = At(u, m, d, i + 64, n + 6);
       _mm512_storeu_si512(o + i, K::Combine(now, next));
@@ -179,86 +151,81 @@ struct SharpenWide {
   }
 };
 
-constexpr ptrdiff_t kWideWords = kWideEntries / 2;
+// embossLayer. ApproxIntSqrt(n) is the integer root r of n, except that for
+// n = k^2 - 1 with k in one of kRootOneEarly's ranges it is already k, so
+// it is r + 1 exactly when (r + 1)^2 - n is at most the early bit of r + 1.
+// Words in two halves as sharpenLayer; n = gx^2 + gy^2 is exact in 32-bit
+// lanes (vpmaddwd on gx, gy pairs). Its float times the reciprocal root
+// estimate (relative error below 2^-14 on any processor) is within 0.08 of
+// the root for every n below 893^2 * 2, so the nearest integer is r or
+// r + 1; the check above, on the sum cut to 16 bits, decides. Sums from
+// 65025 on come out 255 (the check cannot lower a root of 255 there), and
+// larger roots are cut to 255. A zero sum estimates NaN, whose integer
+// conversion the unsigned pack turns into 0. A test runs every n.
+constexpr uint16_t kRootOneEarly[][2] = {{3, 3},   {7, 8},   {11, 12},  {19, 21},
+                                         {33, 36}, {56, 63}, {100, 110}, {177, 196}};
 
-// embossLayer. ApproxIntSqrt(n) is the integer root r of n, except that
-// for n = k^2 - 1 with k in one of kRootOneEarly's ranges it is already k
-// (a test runs every pair of |gx| and |gy| up to 255). |gx| and |gy| are cut at 255 and their
-// squares summed with saturation, and the sum cut at 65534: from 65025 on the
-// result is 255 either way, and below 65535 the check n + 1 = (r + 1)^2 fits
-// in 16 bits. The root itself is the float square root (exact below 2^24),
-// in 32-bit lanes; the few n + 1 that are squares then look k = r + 1 up.
-constexpr uint16_t kRootOneEarly[][2] = {{3, 3},     {7, 8},     {11, 12},   {19, 21},
-                                         {33, 36},   {56, 63},   {100, 110}, {177, 196}};
+// Bit k >> 5 of word k & 31: whether k is in kRootOneEarly.
+alignas(64) constexpr auto kEarlyBits = [] {
+  std::array<uint16_t, 32> bits{};
+  for (const auto& range : kRootOneEarly)
+    for (int k = range[0]; k <= range[1]; ++k) bits[k & 31] |= static_cast<uint16_t>(1u << (k >> 5));
+  return bits;
+}();
 
 struct EmbossWide {
-  struct Entries {
-    alignas(64) int16_t columnEven[kWideWords], columnOdd[kWideWords], belowEven[kWideWords], belowOdd[kWideWords];
+  struct Column {
+    __m512i sumEven, sumOdd, belowEven, belowOdd;  // u + m + d, d - u
   };
-  WIDE_STEP void Columns(Entries& e, ptrdiff_t j, __m512i u, __m512i m, __m512i d) {
+  WIDE_STEP Column Columns(__m512i u, __m512i m, __m512i d) {
     const __m512i ue = EvenBytes(u), uo = OddBytes(u), de = EvenBytes(d), do_ = OddBytes(d);
-    _mm512_store_si512(e.columnEven + j / 2, _mm512_add_epi16(_mm512_add_epi16(ue, de), EvenBytes(m)));
-    _mm512_store_si512(e.columnOdd + j / 2, _mm512_add_epi16(_mm512_add_epi16(uo, do_), OddBytes(m)));
-    _mm512_store_si512(e.belowEven + j / 2, _mm512_sub_epi16(de, ue));
-    _mm512_store_si512(e.belowOdd + j / 2, _mm512_sub_epi16(do_, uo));
+    return {_mm512_add_epi16(_mm512_add_epi16(ue, de), EvenBytes(m)),
+            _mm512_add_epi16(_mm512_add_epi16(uo, do_), OddBytes(m)), _mm512_sub_epi16(de, ue),
+            _mm512_sub_epi16(do_, uo)};
   }
-  // gx^2 + gy^2 with the cuts above.
-  WIDE_STEP __m512i Squares(__m512i gx, __m512i gy) {
-    const __m512i cut = _mm512_set1_epi16(255);
-    const __m512i ax = _mm512_min_epu16(_mm512_abs_epi16(gx), cut), ay = _mm512_min_epu16(_mm512_abs_epi16(gy), cut);
-    return _mm512_adds_epu16(_mm512_mullo_epi16(ax, ax), _mm512_mullo_epi16(ay, ay));
+  // Nearest integer to the root estimate of each 32-bit n.
+  WIDE_STEP __m512i Estimate(__m512i n) {
+    const __m512 f = _mm512_cvtepi32_ps(n);
+    return _mm512_cvt_roundps_epi32(_mm512_mul_ps(f, _mm512_rsqrt14_ps(f)),
+                                    _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
   }
-  WIDE_STEP __m512i Roots(__m512i n) {
-    n = _mm512_min_epu16(n, _mm512_set1_epi16(-2));
-    const __m512 low = _mm512_cvtepi32_ps(_mm512_and_si512(n, _mm512_set1_epi32(0xFFFF)));
-    const __m512 high = _mm512_cvtepi32_ps(_mm512_srli_epi32(n, 16));
-    const __m512i root = _mm512_or_si512(_mm512_cvttps_epi32(_mm512_sqrt_ps(low)),
-                                         _mm512_slli_epi32(_mm512_cvttps_epi32(_mm512_sqrt_ps(high)), 16));
-    const __m512i one = _mm512_set1_epi16(1), next = _mm512_add_epi16(root, one);
-    const __mmask32 belowSquare = _mm512_cmpeq_epi16_mask(_mm512_add_epi16(n, one), _mm512_mullo_epi16(next, next));
-    if (!belowSquare) return root;
-    __mmask32 early = 0;
-    for (const auto& range : kRootOneEarly)
-      early |= _mm512_cmple_epu16_mask(_mm512_sub_epi16(next, _mm512_set1_epi16(range[0])),
-                                       _mm512_set1_epi16(static_cast<int16_t>(range[1] - range[0])));
-    return _mm512_mask_mov_epi16(root, belowSquare & early, next);
+  // Levels of the sums in 32-bit lanes, as words: in each 128-bit lane the
+  // four of nLow, then the four of nHigh.
+  WIDE_STEP __m512i Levels(__m512i nLow, __m512i nHigh) {
+    const __m512i one = _mm512_set1_epi16(1);
+    const __m512i root = _mm512_min_epu16(_mm512_packus_epi32(Estimate(nLow), Estimate(nHigh)), _mm512_set1_epi16(255));
+    const __m512i n = _mm512_packus_epi32(nLow, nHigh);
+    const __m512i over = _mm512_sub_epi16(_mm512_mullo_epi16(root, root), n);
+    const __m512i early = _mm512_and_si512(
+        _mm512_srlv_epi16(_mm512_permutexvar_epi16(root, Load(kEarlyBits.data())), _mm512_srli_epi16(root, 5)), one);
+    return _mm512_mask_sub_epi16(root, _mm512_cmpgt_epi16_mask(over, early), root, one);
   }
-  WIDE_STEP __m512i Combine(const Entries& e, ptrdiff_t i) {
-    const ptrdiff_t h = i / 2;
+  // Unpacking each 128-bit lane's low and high halves and packing them back
+  // keeps the words in place.
+  WIDE_STEP __m512i Levels16(__m512i gx, __m512i gy) {
+    const __m512i low = _mm512_unpacklo_epi16(gx, gy), high = _mm512_unpackhi_epi16(gx, gy);
+    return Levels(_mm512_madd_epi16(low, low), _mm512_madd_epi16(high, high));
+  }
+  VBMI_STEP __m512i Combine(const Column& now, const Column& next) {
     const __m512i bias = _mm512_set1_epi16(128);
-    const __m512i gxEven = _mm512_add_epi16(bias, _mm512_sub_epi16(Load(e.columnEven + h + 3), Load(e.columnEven + h)));
-    const __m512i gxOdd = _mm512_add_epi16(bias, _mm512_sub_epi16(Load(e.columnOdd + h + 3), Load(e.columnOdd + h)));
-    const __m512i gyEven = _mm512_add_epi16(_mm512_add_epi16(bias, Load(e.belowEven + h)),
-                                            _mm512_add_epi16(Load(e.belowOdd + h + 1), Load(e.belowEven + h + 3)));
-    const __m512i gyOdd = _mm512_add_epi16(_mm512_add_epi16(bias, Load(e.belowOdd + h)),
-                                           _mm512_add_epi16(Load(e.belowEven + h + 2), Load(e.belowOdd + h + 3)));
-    return JoinBytes(Roots(Squares(gxEven, gyEven)), Roots(Squares(gxOdd, gyOdd)));
+    const __m512i gxEven = _mm512_add_epi16(bias, _mm512_sub_epi16(Later<6>(now.sumEven, next.sumEven), now.sumEven));
+    const __m512i gxOdd = _mm512_add_epi16(bias, _mm512_sub_epi16(Later<6>(now.sumOdd, next.sumOdd), now.sumOdd));
+    const __m512i gyEven =
+        _mm512_add_epi16(_mm512_add_epi16(bias, now.belowEven),
+                         _mm512_add_epi16(Later<2>(now.belowOdd, next.belowOdd), Later<6>(now.belowEven, next.belowEven)));
+    const __m512i gyOdd =
+        _mm512_add_epi16(_mm512_add_epi16(bias, now.belowOdd),
+                         _mm512_add_epi16(Later<4>(now.belowEven, next.belowEven), Later<6>(now.belowOdd, next.belowOdd)));
+    return JoinBytes(Levels16(gxEven, gyEven), Levels16(gxOdd, gyOdd));
   }
 };
 #endif
 
 #if defined(__x86_64__)
-#define WIDE_KERNEL(K) Wide3x3<K>{}
 #define STREAM_KERNEL(K) Stream3x3<K>{}
 #else
-#define WIDE_KERNEL(K) nullptr
 #define STREAM_KERNEL(K) nullptr
 #endif
-
-// The wide kernel when wide kernels are in use, else the plain one.
-template <class Wide, class Plain>
-void Filter3x3(int32_t source, int32_t dest, const Wide& wide, const Plain& plain) {
-  RunCopyFirst(source, dest, [&](uint8_t* out) {
-    const uint8_t* scratch = texGen.layers[kTexScratchLayer];
-#if defined(__x86_64__)
-    if (texWideKernels) {
-      Walk3x3Body(scratch, out, wide);
-      return;
-    }
-#endif
-    RunPlainBody([&] { Walk3x3Body(scratch, out, plain); });
-  });
-}
 
 // One kernel for both builds, compiled for each.
 void Filter3x3(int32_t source, int32_t dest, auto kernel) {
@@ -442,6 +409,45 @@ inline void RotateBytes(const uint8_t* in, uint8_t* out, size_t n, unsigned left
   for (; i < n; ++i) out[i] = static_cast<uint8_t>((in[i] << left) | (in[i] >> right));
 }
 
+// The plain build's levels of sums cut at kPlainCut: ApproxIntSqrt is the
+// integer root (sqrtf is exact on these integers) except just below a
+// square, where it may be one more: those few call it. From 65025 on the
+// capped root is 255, and 65534 is not below a square.
+constexpr int kPlainCut = 65534;
+
+inline void PlainLevels(const uint16_t* squares, uint8_t* out, ptrdiff_t count) {
+  ForBlocks(count, [&](ptrdiff_t at, ptrdiff_t k) {
+    int belowSquare = 0;  // an int: the compiler vectorises no bool reduction here
+    for (ptrdiff_t i = at; i < at + k; ++i) {
+      const int root = static_cast<int>(std::sqrt(static_cast<float>(squares[i])));
+      out[i] = static_cast<uint8_t>(root);
+      belowSquare |= squares[i] + 1 == (root + 1) * (root + 1);
+    }
+    if (belowSquare)
+      for (ptrdiff_t i = at; i < at + k; ++i)
+        if (squares[i] + 1 == (out[i] + 1) * (out[i] + 1)) out[i] = static_cast<uint8_t>(ApproxIntSqrt(squares[i]));
+  });
+}
+
+#if defined(__x86_64__)
+// EmbossWide::Levels over an array, 32 sums a step (the last step from a
+// padded copy), words put back in order.
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] inline void WideLevels(const uint32_t* sums, uint8_t* levels,
+                                                                               size_t count) {
+  for (size_t start = 0; start < count; start += 32) {
+    uint32_t n[32] = {};
+    const size_t len = std::min<size_t>(32, count - start);
+    std::copy(sums + start, sums + start + len, n);
+    alignas(64) uint16_t words[32];
+    _mm512_store_si512(words, EmbossWide::Levels(Load(n), Load(n + 16)));
+    for (size_t i = 0; i < len; ++i) {
+      const size_t lane = i % 16 / 4, at = i % 4 + (i < 16 ? 0 : 4);
+      levels[start + i] = static_cast<uint8_t>(words[8 * lane + at]);
+    }
+  }
+}
+#endif
+
 }  // namespace
 
 void invertLayer(int32_t source, int32_t dest) {
@@ -489,7 +495,7 @@ void sharpenLayer(int32_t source, int32_t dest) {
 }
 
 void embossLayer(int32_t source, int32_t dest) {
-  Filter3x3(source, dest, WIDE_KERNEL(EmbossWide), [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
+  FilterStream3x3(source, dest, STREAM_KERNEL(EmbossWide), [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
     int16_t column[kChunk + 6], below[kChunk + 6];  // u + m + d, d - u
     uint16_t squares[kChunk];
     ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
@@ -500,28 +506,31 @@ void embossLayer(int32_t source, int32_t dest) {
           below[i] = static_cast<int16_t>(down[i] - up[i]);
         }
       });
-      Bytes out = o + start;
       ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
-        // ApproxIntSqrt is the integer root (sqrtf is exact on these
-        // integers) except just below a square, where it may be one more:
-        // those few call it. From 65025 on the capped root is 255, so sums
-        // are cut at 65534, which is not below a square.
-        int belowSquare = 0;  // an int: the compiler vectorises no bool reduction here
         for (ptrdiff_t i = at; i < at + k; ++i) {
           const int gx = 128 - column[i] + column[i + 6];
           const int gy = 128 + below[i] + below[i + 3] + below[i + 6];
-          const int square = std::min(gx * gx + gy * gy, 65534);
-          const int root = static_cast<int>(std::sqrt(static_cast<float>(square)));
-          squares[i] = static_cast<uint16_t>(square);
-          out[i] = static_cast<uint8_t>(root);
-          belowSquare |= square + 1 == (root + 1) * (root + 1);
+          squares[i] = static_cast<uint16_t>(std::min(gx * gx + gy * gy, kPlainCut));
         }
-        if (belowSquare)
-          for (ptrdiff_t i = at; i < at + k; ++i)
-            if (squares[i] + 1 == (out[i] + 1) * (out[i] + 1)) out[i] = static_cast<uint8_t>(ApproxIntSqrt(squares[i]));
       });
+      PlainLevels(squares, o + start, len);
     });
   });
+}
+
+void EmbossLevels(const uint32_t* sums, uint8_t* levels, size_t count) {
+#if defined(__x86_64__)
+  if (texWideKernels && kTexHasVbmi) {
+    WideLevels(sums, levels, count);
+    return;
+  }
+#endif
+  for (size_t start = 0; start < count; start += kChunk) {
+    const size_t len = std::min<size_t>(kChunk, count - start);
+    uint16_t squares[kChunk];
+    for (size_t i = 0; i < len; ++i) squares[i] = static_cast<uint16_t>(std::min<uint32_t>(sums[start + i], kPlainCut));
+    RunPlainBody([&] { PlainLevels(squares, levels + start, static_cast<ptrdiff_t>(len)); });
+  }
 }
 
 void edgeHLayer(int32_t source, int32_t dest) {

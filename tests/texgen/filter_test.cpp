@@ -15,6 +15,10 @@
 #include "ops.h"
 #include "texgen.h"
 
+// embossLayer's level of each sum of squares, ApproxIntSqrt capped at 255, by
+// the kernel build in use (ops_filter.cpp).
+void EmbossLevels(const uint32_t* sums, uint8_t* levels, size_t count);
+
 namespace {
 
 using Filter = void (*)(int32_t, int32_t);
@@ -208,8 +212,25 @@ TEST(FilterOps, ApproxIntSqrtIsTheIntegerRootExceptJustBelowASquare) {
   EXPECT_GT(belowSquares, 0);  // 8 is one
 }
 
-// Every gx and gy from 0 to 255 (the wide build cuts larger ones, and the
-// signs only square away): each output pixel gets a 3 x 3 block of its own,
+// Every sum from 0 to the largest an emboss can make, (128 + 765)^2 * 2,
+// against ApproxIntSqrt.
+TEST(FilterOps, EmbossLevelOfEverySum) {
+  constexpr uint32_t kLargest = 893 * 893 * 2;
+  std::vector<uint32_t> sums(kLargest + 1);
+  std::vector<uint8_t> expected(sums.size());
+  for (uint32_t n = 0; n <= kLargest; ++n) {
+    sums[n] = n;
+    expected[n] = static_cast<uint8_t>(std::min(ApproxIntSqrt(n), 255u));
+  }
+  ForEachKernelWidth([&] {
+    std::vector<uint8_t> levels(sums.size());
+    EmbossLevels(sums.data(), levels.data(), sums.size());
+    for (uint32_t n = 0; n <= kLargest; ++n) ASSERT_EQ(levels[n], expected[n]) << n;
+  });
+}
+
+// Every gx and gy from 0 to 255 (beyond, the level is 255; the signs only
+// square away): each output pixel gets a 3 x 3 block of its own,
 // with gx set by the left and right middle bytes and gy by the centre top
 // and bottom ones.
 TEST(FilterOps, EmbossEveryGradientPair) {
