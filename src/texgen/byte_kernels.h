@@ -1,14 +1,16 @@
 // byte_kernels.h - whole-layer byte loops of the combine and colour
-// operations, in a plain build and an AVX-512 build (byte permutes, 16 float
-// or 8 double lanes) chosen once from what the processor reports.
+// operations (and the sine curve's table), in a plain build and an AVX-512
+// build (byte permutes, 16 float or 8 double lanes) chosen once from what the
+// processor reports.
 //
 // Each kernel works on flat arrays of n bytes (any n) and computes byte i of
 // its output from byte i of its inputs alone, so the output may be the same
-// array as an input. Tables and keys are worked out by the operations with
-// their exact scalar rules; the wide lookups only apply them, and the wide
-// arithmetic either repeats the scalar IEEE operations lane by lane or reaches
-// the same one rounding through steps that are exact (checked per call where
-// that depends on the factors), so both builds give the same bytes.
+// array as an input. Tables are worked out with exact rules (by the
+// operations, or for min/max from exact products in the wide build itself);
+// the wide lookups only apply them, and the wide arithmetic either repeats the
+// scalar IEEE operations lane by lane or reaches the same one rounding through
+// steps that are exact (checked per call where that depends on the factors),
+// so both builds give the same bytes.
 #pragma once
 
 #include <cstddef>
