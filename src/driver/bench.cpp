@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "gl.h"
+#include "gl_warmup.h"
 #include "gl_record.h"
 #include "offline.h"
+#include "preload.h"
 #include "settings.h"
 #include "show_loop.h"
 #include "timeline.h"
@@ -75,6 +77,8 @@ SizeResult BenchOneSize(Size size) {
   showSettings.height = size.height;
   ShowClock clock = SteppedClock(BenchTimes(), FrameFinished);
 
+  StartPreload();
+  WaitPreload();
   frameEnds.clear();
   Clock::time_point loadStart = Clock::now();
   StartShow(clock);
@@ -101,6 +105,15 @@ double Fps(double seconds) { return seconds > 0 ? 1 / seconds : 0; }
 }  // namespace
 
 int RunBench() {
+  // A real start loads the GL driver and the images while the dialog is open;
+  // the bench has no dialog, so it waits for them here and says how long.
+  Clock::time_point aheadStart = Clock::now();
+  StartGlWarmup();
+  StartPreload();
+  FinishGlWarmup();
+  WaitPreload();
+  double aheadMs = std::chrono::duration<double, std::milli>(Clock::now() - aheadStart).count();
+
   SizeResult results[2];
   for (int i = 0; i < 2; ++i) results[i] = BenchOneSize(kSizes[i]);
 
@@ -118,5 +131,6 @@ int RunBench() {
   }
   std::printf("load time, dialog end to first frame: %.1f ms at 640x480, %.1f ms at 1280x960\n",
               results[0].loadMs, results[1].loadMs);
+  std::printf("loaded ahead, as while the dialog is open (GL driver, images): %.1f ms\n", aheadMs);
   return 0;
 }

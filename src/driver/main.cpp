@@ -10,8 +10,10 @@
 
 #include "dialog.h"
 #include "gl_load.h"
+#include "gl_warmup.h"
 #include "offline.h"
 #include "options.h"
+#include "preload.h"
 #include "random.h"
 #include "report.h"
 #include "settings.h"
@@ -74,8 +76,12 @@ int main(int argc, char** argv) {
   SeedRandom(options.seedGiven ? options.seed : TickCount());
   showSettings = kDefaultShowSettings;
   ApplyOptions(options, &showSettings);
-  if (!options.noDialog && !RunStartupDialog(&showSettings))
-    ReportFatal("Startup Dialog", "Can`t create startup dialog");
+  if (!options.noDialog) {
+    // The GL driver and the show's images load while the dialog is open.
+    StartGlWarmup();
+    StartPreload();
+    if (!RunStartupDialog(&showSettings)) ReportFatal("Startup Dialog", "Can`t create startup dialog");
+  }
 
   int status = options.bench ? RunBench()
                : offline     ? RunScreenshots(options)

@@ -54,9 +54,12 @@ void Work() {
 }  // namespace
 
 void StartPreload() {
+  if (preload.worker.joinable()) return;
   preload.finished = 0;
   preload.worker = std::thread(Work);
 }
+
+void WaitPreload() { WaitFor(kImageCount + 1); }
 
 emkTextureImage TakePreloadedImage(const char* fileName) {
   for (int i = 0; i < kImageCount; ++i) {

@@ -1,6 +1,6 @@
 // preload.h - the show's images read and decoded on one worker thread while
-// the main thread opens the window and GL context (loading Mesa takes it for
-// about 100 ms), in the order the loading steps upload them.
+// the start-up dialog is open, or else while the main thread opens the window
+// and GL context, in the order the loading steps upload them.
 //
 // The main thread takes each image when its step comes; a file that cannot be
 // read or decoded is reported there, by emkTextureCreateFrom, so failures
@@ -13,9 +13,11 @@
 
 #include "texture.h"
 
-// Starts the worker; call before OpenWindow. FinishPreload must come before
-// the next StartPreload.
+// Starts the worker unless it was started since the last FinishPreload; call
+// before OpenWindow.
 void StartPreload();
+// Waits until the worker has done everything, leaving the results to take.
+void WaitPreload();
 // Waits for the decoded image of `fileName`, one of the show's .hwl files;
 // each is taken once.
 emkTextureImage TakePreloadedImage(const char* fileName);

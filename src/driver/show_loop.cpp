@@ -1,6 +1,7 @@
 #include "show_loop.h"
 
 #include "gl.h"
+#include "gl_warmup.h"
 #include "helpers.h"
 #include "loading.h"
 #include "preload.h"
@@ -27,6 +28,7 @@ void CreateShowTexture(emkTexture* texture, const char* fileName, bool mipmaps) 
 
 void StartShow(const ShowClock& clock) {
   StartPreload();
+  FinishGlWarmup();
   OpenWindow("Kestrel", showSettings.width, showSettings.height, showSettings.colorDepth,
              showSettings.fullscreen);
   // The six loading frames go out at once; waiting for the display's refresh

@@ -125,7 +125,10 @@ TEST_F(Preload, HandsOverWhatDecodingHereGives) {
 }
 
 TEST_F(Preload, ProgramThatCannotRunKeepsItsMessage) {
+  // Started while the dialog is open, then again by the show: one worker.
   StartPreload();
+  StartPreload();
+  WaitPreload();
   for (const char* name : {"data/loading.hwl", "data/logo1.hwl", "data/logo2.hwl",
                            "data/logo3.hwl", "data/flare.hwl", "data/flare_big.hwl",
                            "data/glare.hwl", "data/alpha1.hwl"})

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "dialog.h"
@@ -152,6 +153,10 @@ bool RunStartupDialog(ShowSettings* settings) {
 
   gtk_widget_destroy(window);
   while (gtk_events_pending()) gtk_main_iteration();
-  if (dialog.outcome == kDialogQuit) std::exit(0);
+  if (dialog.outcome == kDialogQuit) {
+    // Without exit handlers: the GL driver may still be loading on its worker.
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
   return true;
 }
