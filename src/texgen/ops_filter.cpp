@@ -158,24 +158,31 @@ struct SharpenWide {
 // lanes (vpmaddwd on gx, gy pairs). Its float times the reciprocal root
 // estimate (relative error below 2^-14 on any processor) is within 0.08 of
 // the root for every n below 893^2 * 2, so the nearest integer is r or
-// r + 1; the check above, on the sum cut to 16 bits, decides. Sums from
-// 65025 on come out 255 (the check cannot lower a root of 255 there), and
-// larger roots are cut to 255. A zero sum estimates NaN, whose integer
-// conversion the unsigned pack turns into 0. A test runs every n.
+// r + 1; the check above, on the sum cut to 16 bits, decides, in bytes for
+// the even and odd words together. Sums from 65025 on come out 255 (the
+// check cannot lower a root of 255 there), and larger roots are cut to 255.
+// A zero sum estimates NaN, whose integer conversion the unsigned pack turns
+// into 0. A test runs every n.
 constexpr uint16_t kRootOneEarly[][2] = {{3, 3},   {7, 8},   {11, 12},  {19, 21},
                                          {33, 36}, {56, 63}, {100, 110}, {177, 196}};
 
-// Bit k >> 5 of word k & 31: whether k is in kRootOneEarly.
-alignas(64) constexpr auto kEarlyBits = [] {
-  std::array<uint16_t, 32> bits{};
+// Byte k: whether k is in kRootOneEarly.
+alignas(64) constexpr auto kEarly = [] {
+  std::array<uint8_t, 256> early{};
   for (const auto& range : kRootOneEarly)
-    for (int k = range[0]; k <= range[1]; ++k) bits[k & 31] |= static_cast<uint16_t>(1u << (k >> 5));
-  return bits;
+    for (int k = range[0]; k <= range[1]; ++k) early[k] = 1;
+  return early;
 }();
 
 struct EmbossWide {
   struct Column {
     __m512i sumEven, sumOdd, belowEven, belowOdd;  // u + m + d, d - u
+  };
+  // The nearest integer r to the estimated root of each sum, cut to 255, and
+  // r^2 - n, as words: in each 128-bit lane the four of nLow, then the four
+  // of nHigh.
+  struct Rough {
+    __m512i root, over;
   };
   WIDE_STEP Column Columns(__m512i u, __m512i m, __m512i d) {
     const __m512i ue = EvenBytes(u), uo = OddBytes(u), de = EvenBytes(d), do_ = OddBytes(d);
@@ -183,28 +190,34 @@ struct EmbossWide {
             _mm512_add_epi16(_mm512_add_epi16(uo, do_), OddBytes(m)), _mm512_sub_epi16(de, ue),
             _mm512_sub_epi16(do_, uo)};
   }
-  // Nearest integer to the root estimate of each 32-bit n.
   WIDE_STEP __m512i Estimate(__m512i n) {
     const __m512 f = _mm512_cvtepi32_ps(n);
     return _mm512_cvt_roundps_epi32(_mm512_mul_ps(f, _mm512_rsqrt14_ps(f)),
                                     _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
   }
-  // Levels of the sums in 32-bit lanes, as words: in each 128-bit lane the
-  // four of nLow, then the four of nHigh.
-  WIDE_STEP __m512i Levels(__m512i nLow, __m512i nHigh) {
-    const __m512i one = _mm512_set1_epi16(1);
+  WIDE_STEP Rough Estimates(__m512i nLow, __m512i nHigh) {
     const __m512i root = _mm512_min_epu16(_mm512_packus_epi32(Estimate(nLow), Estimate(nHigh)), _mm512_set1_epi16(255));
-    const __m512i n = _mm512_packus_epi32(nLow, nHigh);
-    const __m512i over = _mm512_sub_epi16(_mm512_mullo_epi16(root, root), n);
-    const __m512i early = _mm512_and_si512(
-        _mm512_srlv_epi16(_mm512_permutexvar_epi16(root, Load(kEarlyBits.data())), _mm512_srli_epi16(root, 5)), one);
-    return _mm512_mask_sub_epi16(root, _mm512_cmpgt_epi16_mask(over, early), root, one);
+    return {root, _mm512_sub_epi16(_mm512_mullo_epi16(root, root), _mm512_packus_epi32(nLow, nHigh))};
   }
   // Unpacking each 128-bit lane's low and high halves and packing them back
   // keeps the words in place.
-  WIDE_STEP __m512i Levels16(__m512i gx, __m512i gy) {
+  WIDE_STEP Rough Estimates16(__m512i gx, __m512i gy) {
     const __m512i low = _mm512_unpacklo_epi16(gx, gy), high = _mm512_unpackhi_epi16(gx, gy);
-    return Levels(_mm512_madd_epi16(low, low), _mm512_madd_epi16(high, high));
+    return Estimates(_mm512_madd_epi16(low, low), _mm512_madd_epi16(high, high));
+  }
+  // Byte 2s from word s of even, 2s + 1 from word s of odd. The pack puts
+  // each 128-bit lane's even words before its odd ones; the shuffle puts
+  // them back in turn. r^2 - n is packed with signed saturation: only its
+  // sign and whether it is 0 or 1 count.
+  VBMI_STEP __m512i Levels(const Rough& even, const Rough& odd) {
+    const __m512i root = _mm512_packus_epi16(even.root, odd.root), over = _mm512_packs_epi16(even.over, odd.over);
+    const __m512i early = _mm512_mask_blend_epi8(
+        _mm512_movepi8_mask(root), _mm512_permutex2var_epi8(Load(kEarly.data()), root, Load(kEarly.data() + 64)),
+        _mm512_permutex2var_epi8(Load(kEarly.data() + 128), root, Load(kEarly.data() + 192)));
+    const __m512i level =
+        _mm512_mask_sub_epi8(root, _mm512_cmpgt_epi8_mask(over, early), root, _mm512_set1_epi8(1));
+    const __m512i inTurn = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
+    return _mm512_shuffle_epi8(level, inTurn);
   }
   VBMI_STEP __m512i Combine(const Column& now, const Column& next) {
     const __m512i bias = _mm512_set1_epi16(128);
@@ -216,7 +229,7 @@ struct EmbossWide {
     const __m512i gyOdd =
         _mm512_add_epi16(_mm512_add_epi16(bias, now.belowOdd),
                          _mm512_add_epi16(Later<4>(now.belowEven, next.belowEven), Later<6>(now.belowOdd, next.belowOdd)));
-    return JoinBytes(Levels16(gxEven, gyEven), Levels16(gxOdd, gyOdd));
+    return Levels(Estimates16(gxEven, gyEven), Estimates16(gxOdd, gyOdd));
   }
 };
 #endif
@@ -430,19 +443,23 @@ inline void PlainLevels(const uint16_t* squares, uint8_t* out, ptrdiff_t count) 
 }
 
 #if defined(__x86_64__)
-// EmbossWide::Levels over an array, 32 sums a step (the last step from a
-// padded copy), words put back in order.
+// EmbossWide::Levels over an array, 64 sums a step (the last step from a
+// padded copy): sums 0 to 31 as the even words, 32 to 63 as the odd ones.
 [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] inline void WideLevels(const uint32_t* sums, uint8_t* levels,
                                                                                size_t count) {
-  for (size_t start = 0; start < count; start += 32) {
-    uint32_t n[32] = {};
-    const size_t len = std::min<size_t>(32, count - start);
+  for (size_t start = 0; start < count; start += 64) {
+    uint32_t n[64] = {};
+    const size_t len = std::min<size_t>(64, count - start);
     std::copy(sums + start, sums + start + len, n);
-    alignas(64) uint16_t words[32];
-    _mm512_store_si512(words, EmbossWide::Levels(Load(n), Load(n + 16)));
-    for (size_t i = 0; i < len; ++i) {
-      const size_t lane = i % 16 / 4, at = i % 4 + (i < 16 ? 0 : 4);
-      levels[start + i] = static_cast<uint8_t>(words[8 * lane + at]);
+    alignas(64) uint8_t bytes[64];
+    _mm512_store_si512(bytes, EmbossWide::Levels(EmbossWide::Estimates(Load(n), Load(n + 16)),
+                                                 EmbossWide::Estimates(Load(n + 32), Load(n + 48))));
+    // Word s of a half is sum 4 (s / 8) + s % 8 of it, counting the low
+    // sixteen's four then the high sixteen's four in each 128-bit lane.
+    for (size_t s = 0; s < 32; ++s) {
+      const size_t at = s % 8 < 4 ? 4 * (s / 8) + s % 8 : 16 + 4 * (s / 8) + s % 8 - 4;
+      if (at < len) levels[start + at] = bytes[2 * s];
+      if (32 + at < len) levels[start + 32 + at] = bytes[2 * s + 1];
     }
   }
 }
