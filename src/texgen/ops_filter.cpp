@@ -115,9 +115,12 @@ struct MedianWide {
 // odd s + 3.
 WIDE_STEP __m512i EvenBytes(__m512i v) { return _mm512_and_si512(v, _mm512_set1_epi16(0xFF)); }
 WIDE_STEP __m512i OddBytes(__m512i v) { return _mm512_srli_epi16(v, 8); }
-// Words 0 to 255 back into 64 bytes.
-WIDE_STEP __m512i JoinBytes(__m512i even, __m512i odd) { return _mm512_or_si512(even, _mm512_slli_epi16(odd, 8)); }
-
+// The bytes of words packed from the even and odd halves (in each 128-bit
+// lane eight from the even words, then eight from the odd ones) back in turn.
+WIDE_STEP __m512i InTurn(__m512i packed) {
+  const __m512i order = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
+  return _mm512_shuffle_epi8(packed, order);
+}
 
 // sharpenLayer on the even and odd bytes' words (as embossLayer below): the
 // column values u + d and m, from whose vectors now and next Later picks the
@@ -145,9 +148,7 @@ struct SharpenWide {
                                  now.midEven, Later<2>(now.midOdd, next.midOdd), Later<6>(now.midEven, next.midEven));
     const __m512i odd = Sharpen(now.sumOdd, Later<4>(now.sumEven, next.sumEven), Later<6>(now.sumOdd, next.sumOdd),
                                 now.midOdd, Later<4>(now.midEven, next.midEven), Later<6>(now.midOdd, next.midOdd));
-    const __m512i inTurn = _mm512_broadcast_i32x4(
-        _mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
-    return _mm512_shuffle_epi8(_mm512_packus_epi16(even, odd), inTurn);
+    return InTurn(_mm512_packus_epi16(even, odd));
   }
 };
 
@@ -205,10 +206,9 @@ struct EmbossWide {
     const __m512i low = _mm512_unpacklo_epi16(gx, gy), high = _mm512_unpackhi_epi16(gx, gy);
     return Estimates(_mm512_madd_epi16(low, low), _mm512_madd_epi16(high, high));
   }
-  // Byte 2s from word s of even, 2s + 1 from word s of odd. The pack puts
-  // each 128-bit lane's even words before its odd ones; the shuffle puts
-  // them back in turn. r^2 - n is packed with signed saturation: only its
-  // sign and whether it is 0 or 1 count.
+  // Byte 2s from word s of even, 2s + 1 from word s of odd. r^2 - n is
+  // packed with signed saturation: only its sign and whether it is 0 or 1
+  // count.
   VBMI_STEP __m512i Levels(const Rough& even, const Rough& odd) {
     const __m512i root = _mm512_packus_epi16(even.root, odd.root), over = _mm512_packs_epi16(even.over, odd.over);
     const __m512i early = _mm512_mask_blend_epi8(
@@ -216,8 +216,7 @@ struct EmbossWide {
         _mm512_permutex2var_epi8(Load(kEarly.data() + 128), root, Load(kEarly.data() + 192)));
     const __m512i level =
         _mm512_mask_sub_epi8(root, _mm512_cmpgt_epi8_mask(over, early), root, _mm512_set1_epi8(1));
-    const __m512i inTurn = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
-    return _mm512_shuffle_epi8(level, inTurn);
+    return InTurn(level);
   }
   VBMI_STEP __m512i Combine(const Column& now, const Column& next) {
     const __m512i bias = _mm512_set1_epi16(128);
