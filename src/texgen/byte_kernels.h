@@ -46,9 +46,10 @@ void MulScaledBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, 
 // The sine curve's bytes along 8 chains: entry 8k + j is truncate((s + 1) x
 // 127.5) of s, chain j's sine (s[j], cosine c[j]) after k rotations by the
 // angle whose sine and cosine are stepSin and stepCos, k = 0 to 31. Where
-// that value lies within 1e-9 of a whole number or below it lies below 0,
-// the approximate sine cannot tell the byte: the index's bit in nearWhole is
-// set instead (bit i % 64 of word i / 64), for the caller to work out.
+// that value less 1e-9 lies below 0, or it and the value plus 1e-9 truncate
+// differently, the approximate sine cannot tell the byte: the index's bit in
+// nearWhole is set instead (bit i % 64 of word i / 64) for the caller to
+// work out.
 void SineChainBytes(const double s[8], const double c[8], double stepSin, double stepCos,
                     uint8_t table[256], uint64_t nearWhole[4]);
 
