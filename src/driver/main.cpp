@@ -40,6 +40,13 @@ uint32_t TickCount() {
   return static_cast<uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
 }
 
+// Once the dialog is on screen (starting sooner would slow its own start),
+// the GL driver and the show's images load while the viewer chooses.
+void LoadWhileDialogIsOpen() {
+  StartGlWarmup();
+  StartPreload();
+}
+
 int PlayShow(const Options& options) {
   ShowClock clock = MusicClock(options.start, showSettings.musicOn);
   StartShow(clock);
@@ -76,12 +83,8 @@ int main(int argc, char** argv) {
   SeedRandom(options.seedGiven ? options.seed : TickCount());
   showSettings = kDefaultShowSettings;
   ApplyOptions(options, &showSettings);
-  if (!options.noDialog) {
-    // The GL driver and the show's images load while the dialog is open.
-    StartGlWarmup();
-    StartPreload();
-    if (!RunStartupDialog(&showSettings)) ReportFatal("Startup Dialog", "Can`t create startup dialog");
-  }
+  if (!options.noDialog && !RunStartupDialog(&showSettings, LoadWhileDialogIsOpen))
+    ReportFatal("Startup Dialog", "Can`t create startup dialog");
 
   int status = options.bench ? RunBench()
                : offline     ? RunScreenshots(options)

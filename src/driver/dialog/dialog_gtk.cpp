@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "dialog.h"
 #include "dialog_model.h"
@@ -111,9 +112,16 @@ void PlaceControl(GtkWidget* fixed, GtkWidget* widget, const DialogControl& c) {
   gtk_fixed_put(GTK_FIXED(fixed), widget, c.x * kUnitX, c.y * kUnitY + (boxHeight - height) / 2);
 }
 
+void (*onShown)();
+
+gboolean OnMapped(GtkWidget*, GdkEvent*, gpointer) {
+  if (onShown) std::exchange(onShown, nullptr)();
+  return FALSE;
+}
+
 }  // namespace
 
-bool RunStartupDialog(ShowSettings* settings) {
+bool RunStartupDialog(ShowSettings* settings, void (*shown)()) {
   // GTK would otherwise switch the whole process to the user's locale, and
   // with it how every later printf and strtod writes and reads numbers.
   gtk_disable_setlocale();
@@ -148,6 +156,8 @@ bool RunStartupDialog(ShowSettings* settings) {
 
   g_signal_connect(window, "key-press-event", G_CALLBACK(OnKey), nullptr);
   g_signal_connect(window, "delete-event", G_CALLBACK(OnDelete), nullptr);
+  onShown = shown;
+  g_signal_connect(window, "map-event", G_CALLBACK(OnMapped), nullptr);
   gtk_widget_show_all(window);
   gtk_main();
 

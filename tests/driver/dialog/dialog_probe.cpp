@@ -6,7 +6,7 @@
 
 int main() {
   ShowSettings settings = kDefaultShowSettings;
-  if (!RunStartupDialog(&settings)) {
+  if (!RunStartupDialog(&settings, nullptr)) {
     std::puts("no dialog");
     return 3;
   }
