@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -140,6 +142,29 @@ TEST_F(ShowProcess, FailuresWriteTheReportAndExitWithOne) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(ReadFile(folder_ / "error.txt"), Report(c.module, c.message));
   }
+}
+
+// Through the dialog on a virtual X server: Enter once it shows, then the last
+// 0.4 s of the show in a window. The GL driver and the images load while the
+// dialog is open, on threads of their own.
+TEST_F(ShowProcess, PlaysAfterTheDialogUnderXvfb) {
+  ASSERT_EQ(std::system("command -v xvfb-run xdotool >/dev/null"), 0)
+      << "needs xvfb and xdotool (scripts/install-deps.sh test)";
+  WriteShowData(folder_, Data::kComplete);
+  std::ofstream(folder_ / "play.sh") << "#!/bin/sh\nexec " KESTREL_BINARY
+                                        " --window --mute --start 145000 2>stderr.txt\n";
+  fs::permissions(folder_ / "play.sh", fs::perms::owner_exec, fs::perm_options::add);
+  const std::string command = "cd '" + folder_.string() + "' && timeout 120 xvfb-run -a -n " +
+                              std::to_string(105 + getpid() % 400 * 10) +
+                              " -s '-screen 0 800x600x24' " DIALOG_KEYS " ./play.sh Return";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  pclose(pipe);
+  EXPECT_EQ(out, "exit 0\n") << ReadFile(folder_ / "stderr.txt");
+  EXPECT_FALSE(fs::exists(folder_ / "error.txt")) << ReadFile(folder_ / "error.txt");
 }
 
 TEST_F(ShowProcess, MissingImageIsARuntimeErrorNamingTheFile) {
