@@ -23,7 +23,8 @@ const char* const kUsage =
     "                          steps from --start and\n"
     "  --out DIR               write DIR/frame_<MS>.png for each\n"
     "  --bench                 frame rate of every scene at 640x480 and 1280x960,\n"
-    "                          next to the same frames without a rasteriser\n"
+    "                          next to the same frames without a rasteriser, and\n"
+    "                          the load time after what a dialog would overlap\n"
     "  --help                  this text\n"
     "--screenshot and --bench imply --no-dialog --window --mute.\n";
 
