@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +18,7 @@
 #include "headless_run.h"
 #include "hwl.h"
 #include "image_io.h"
+#include "run_command.h"
 
 
 namespace {
@@ -148,7 +147,7 @@ TEST_F(ShowProcess, FailuresWriteTheReportAndExitWithOne) {
 // 0.4 s of the show in a window. The GL driver and the images load while the
 // dialog is open, on threads of their own.
 TEST_F(ShowProcess, PlaysAfterTheDialogUnderXvfb) {
-  ASSERT_EQ(std::system("command -v xvfb-run xdotool >/dev/null"), 0)
+  ASSERT_EQ(RunCommand("command -v xvfb-run xdotool >/dev/null").status, 0)
       << "needs xvfb and xdotool (scripts/install-deps.sh test)";
   WriteShowData(folder_, Data::kComplete);
   std::ofstream(folder_ / "play.sh") << "#!/bin/sh\nexec " KESTREL_BINARY
@@ -157,13 +156,9 @@ TEST_F(ShowProcess, PlaysAfterTheDialogUnderXvfb) {
   const std::string command = "cd '" + folder_.string() + "' && timeout 120 xvfb-run -a -n " +
                               std::to_string(105 + getpid() % 400 * 10) +
                               " -s '-screen 0 800x600x24' " DIALOG_KEYS " ./play.sh Return";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  pclose(pipe);
-  EXPECT_EQ(out, "exit 0\n") << ReadFile(folder_ / "stderr.txt");
+  CommandOutcome run = RunCommand(command);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "exit 0\n") << ReadFile(folder_ / "stderr.txt");
   EXPECT_FALSE(fs::exists(folder_ / "error.txt")) << ReadFile(folder_ / "error.txt");
 }
 

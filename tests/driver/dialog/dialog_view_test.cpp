@@ -1,28 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
+#include "run_command.h"
+
 namespace {
-
-struct Outcome {
-  std::string out;
-  int status;
-};
-
-Outcome RunCommand(const std::string& command) {
-  Outcome run{"", -1};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe)) run.out += buffer;
-  int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 // The real GTK dialog on a virtual X server, driven by keys as a viewer would.
 TEST(DialogView, KeysUnderXvfb) {
@@ -47,13 +31,13 @@ TEST(DialogView, KeysUnderXvfb) {
     command += std::string(" '") + c.keys + "'";
     expected += std::string(c.out) + "exit 0\n";
   }
-  Outcome run = RunCommand(command);
+  CommandOutcome run = RunCommand(command);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, expected);
 }
 
 TEST(DialogView, NoDisplayNoDialog) {
-  Outcome run = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " DIALOG_PROBE);
+  CommandOutcome run = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " DIALOG_PROBE);
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.out, "no dialog\n");
 }
