@@ -534,8 +534,6 @@ void embossLayer(int32_t source, int32_t dest) {
   });
 }
 
-// embossLayer's root step over an array of sums, as the kernel build in use
-// takes it (the tests run every sum through it).
 void EmbossLevels(const uint32_t* sums, uint8_t* levels, size_t count) {
 #if defined(__x86_64__)
   if (texWideKernels && kTexHasVbmi) {

@@ -15,10 +15,6 @@
 #include "ops.h"
 #include "texgen.h"
 
-// embossLayer's level of each sum of squares, ApproxIntSqrt capped at 255, by
-// the kernel build in use (ops_filter.cpp).
-void EmbossLevels(const uint32_t* sums, uint8_t* levels, size_t count);
-
 namespace {
 
 using Filter = void (*)(int32_t, int32_t);
