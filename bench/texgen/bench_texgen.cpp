@@ -3,10 +3,12 @@
 // memcpy of one layer (196608 bytes) into another, measured in the same
 // process, between the generator's own layers and as a mean over many runs
 // like every operation (memcpy_layer shows about 1). Both use the calling
-// thread's CPU time, which other processes on a busy machine disturb least. The heaviest operations share their rows with a worker
-// thread (rows.h), whose time that leaves out: wall_ms and cpu_ms are the
-// wall time and the whole process's CPU time of one run, the honest figures
-// for those. --row_worker=0 runs everything on one thread.
+// thread's CPU time, which other processes on a busy machine disturb least.
+// The heaviest operations and the streaming 3 x 3 filters share their rows
+// with a worker thread (rows.h); the calling thread waits for it without
+// sleeping, so its time is close to the wall time, but x_memcpy_wall,
+// wall_ms and cpu_ms (from the wall time and the whole process's CPU time of
+// one run) are the honest figures for those. --row_worker=0 runs everything on one thread.
 //   bench_texgen [--row_worker=0] [--benchmark_filter=REGEX]
 #include <benchmark/benchmark.h>
 
@@ -45,7 +47,9 @@ void Timed(benchmark::State& state, Body body) {
   const double perRun = (ThreadSeconds() - start) / runs;
   state.counters["MP/s"] = kPixels / 1e6 / perRun;
   state.counters["x_memcpy"] = perRun / memcpySeconds;
-  state.counters["wall_ms"] = (Seconds(CLOCK_MONOTONIC) - wall) / runs * 1e3;
+  const double wallPerRun = (Seconds(CLOCK_MONOTONIC) - wall) / runs;
+  state.counters["wall_ms"] = wallPerRun * 1e3;
+  state.counters["x_memcpy_wall"] = wallPerRun / memcpySeconds;
   state.counters["cpu_ms"] = (Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu) / runs * 1e3;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ops.h"
+#include "rows.h"
 #include "scratch.h"
 #if defined(__x86_64__)
 #include "wide.h"
@@ -160,10 +161,11 @@ struct SharpenWide {
 // estimate (relative error below 2^-14 on any processor) is within 0.08 of
 // the root for every n below 893^2 * 2, so the nearest integer is r or
 // r + 1; the check above, on the sum cut to 16 bits, decides, in bytes for
-// the even and odd words together. Sums from 65025 on come out 255 (the
-// check cannot lower a root of 255 there), and larger roots are cut to 255.
-// A zero sum estimates NaN, whose integer conversion the unsigned pack turns
-// into 0. A test runs every n.
+// the even and odd words together. That nearest integer comes from one fused
+// multiply-add onto 2^23, where a float's step is 1: the low word of the
+// result's bits is the integer (a zero sum estimates NaN, whose low word is
+// 0). Sums from 65025 on come out 255 (the check cannot lower a root of 255
+// there), and larger roots are cut to 255. A test runs every n.
 constexpr uint16_t kRootOneEarly[][2] = {{3, 3},   {7, 8},   {11, 12},  {19, 21},
                                          {33, 36}, {56, 63}, {100, 110}, {177, 196}};
 
@@ -193,16 +195,27 @@ struct EmbossWide {
   }
   WIDE_STEP __m512i Estimate(__m512i n) {
     const __m512 f = _mm512_cvtepi32_ps(n);
-    return _mm512_cvt_roundps_epi32(_mm512_mul_ps(f, _mm512_rsqrt14_ps(f)),
-                                    _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    return _mm512_castps_si512(_mm512_fmadd_ps(f, _mm512_rsqrt14_ps(f), _mm512_set1_ps(8388608.0f)));
   }
-  WIDE_STEP Rough Estimates(__m512i nLow, __m512i nHigh) {
-    const __m512i root = _mm512_min_epu16(_mm512_packus_epi32(Estimate(nLow), Estimate(nHigh)), _mm512_set1_epi16(255));
+  // The low words of the estimates in the order the unsigned pack of nLow
+  // and nHigh gives their sums.
+  VBMI_STEP Rough Estimates(__m512i nLow, __m512i nHigh) {
+    alignas(64) static constexpr auto kLowWords = [] {
+      std::array<uint16_t, 32> index{};
+      for (int lane = 0; lane < 4; ++lane)
+        for (int k = 0; k < 4; ++k) {
+          index[8 * lane + k] = static_cast<uint16_t>(8 * lane + 2 * k);
+          index[8 * lane + 4 + k] = static_cast<uint16_t>(32 + 8 * lane + 2 * k);
+        }
+      return index;
+    }();
+    const __m512i estimates = _mm512_permutex2var_epi16(Estimate(nLow), Load(kLowWords.data()), Estimate(nHigh));
+    const __m512i root = _mm512_min_epu16(estimates, _mm512_set1_epi16(255));
     return {root, _mm512_sub_epi16(_mm512_mullo_epi16(root, root), _mm512_packus_epi32(nLow, nHigh))};
   }
   // Unpacking each 128-bit lane's low and high halves and packing them back
   // keeps the words in place.
-  WIDE_STEP Rough Estimates16(__m512i gx, __m512i gy) {
+  VBMI_STEP Rough Estimates16(__m512i gx, __m512i gy) {
     const __m512i low = _mm512_unpacklo_epi16(gx, gy), high = _mm512_unpackhi_epi16(gx, gy);
     return Estimates(_mm512_madd_epi16(low, low), _mm512_madd_epi16(high, high));
   }
@@ -245,11 +258,33 @@ void Filter3x3(int32_t source, int32_t dest, auto kernel) {
 }
 
 // The streaming kernel when wide kernels are in use and VBMI is there, else
-// the plain one compiled for each build.
+// the plain one compiled for each build. The streaming kernels share rows
+// with the row worker, 64 at a time (smaller blocks cost more in hand-overs
+// than they gain). When the destination is neither the source nor layer 5,
+// nothing writes the source while the operation runs, so the rows are read
+// from it directly and each block copies its own rows into layer 5 as well:
+// the same bytes as copying first, without one thread copying the whole
+// layer for the other to read from its cache.
 void FilterStream3x3(int32_t source, int32_t dest, [[maybe_unused]] const auto& stream, const auto& plain) {
 #if defined(__x86_64__)
   if (texWideKernels && kTexHasVbmi) {
-    RunCopyFirst(source, dest, [&](uint8_t* out) { Walk3x3Body(texGen.layers[kTexScratchLayer], out, stream); });
+    constexpr int kStreamRows = 64;
+    if (source != dest && dest != kTexScratchLayer) {
+      const uint8_t* src = texGen.layers[source];
+      uint8_t* scratch = texGen.layers[kTexScratchLayer];
+      uint8_t* out = texGen.layers[dest];
+      const size_t row = RowBytes();
+      ForRows(texGen.height, kStreamRows, [&](int, int first, int last) {
+        if (source != kTexScratchLayer) std::memcpy(scratch + first * row, src + first * row, (last - first) * row);
+        Walk3x3Rows(src, out, stream, first, last);
+      });
+      return;
+    }
+    RunCopyFirst(source, dest, [&](uint8_t* out) {
+      ForRows(texGen.height, kStreamRows, [&](int, int first, int last) {
+        Walk3x3Rows(texGen.layers[kTexScratchLayer], out, stream, first, last);
+      });
+    });
     return;
   }
 #endif

@@ -1,12 +1,25 @@
-// rows.cpp - the row worker: one thread, started on first use, waiting on a
-// condition variable between jobs and joined at exit.
+// rows.cpp - the row worker: one thread, started on first use and joined at
+// exit. Between jobs it keeps looking for the next one for a short while
+// before it sleeps on a condition variable: a program runs its operations
+// back to back, and waking a sleeping thread costs tens of microseconds on
+// some machines, as much as a whole small job. The caller never sleeps on
+// the worker: it takes blocks itself, withdraws a job the worker has not
+// taken, and otherwise waits for the worker's last block only. Looking and
+// waiting spin, so the worker is only used when the process may run on two
+// processors or more.
 #include "rows.h"
+
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -14,6 +27,7 @@ struct RowJob {
   const std::function<void(int, int, int)>* body;
   int count, block;
   std::atomic<int> next;
+  std::atomic<bool> workerDone;
 };
 
 // Takes blocks until none are left.
@@ -25,68 +39,94 @@ void TakeBlocks(RowJob& job, int slot) {
   }
 }
 
+void Pause() {
+#if defined(__x86_64__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+// How long the worker keeps looking for a job after its last one.
+constexpr auto kLookFor = std::chrono::microseconds(200);
+
 struct RowWorker {
+  std::atomic<RowJob*> posted{nullptr};
+  std::atomic<bool> sleeping{false}, stop{false};
   std::mutex lock;
-  std::condition_variable wake, done;
-  RowJob* job = nullptr;
-  bool busy = false, stop = false;
+  std::condition_variable wake;
   std::thread thread;
 
   RowWorker() : thread([this] { Loop(); }) {}
 
   ~RowWorker() {
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      stop = true;
-    }
+    stop = true;
+    { std::lock_guard<std::mutex> hold(lock); }
     wake.notify_one();
     thread.join();
   }
 
+  // Exactly one of Take and the caller's withdrawal gets a posted job.
+  bool Take() {
+    RowJob* job = posted.load();
+    if (job == nullptr || !posted.compare_exchange_strong(job, nullptr)) return false;
+    TakeBlocks(*job, 1);
+    job->workerDone.store(true, std::memory_order_release);
+    return true;
+  }
+
   void Loop() {
-    std::unique_lock<std::mutex> hold(lock);
-    for (;;) {
-      wake.wait(hold, [this] { return stop || job != nullptr; });
-      if (stop) return;
-      RowJob* current = job;
-      job = nullptr;
-      hold.unlock();
-      TakeBlocks(*current, 1);
-      hold.lock();
-      busy = false;
-      done.notify_one();
+    auto until = std::chrono::steady_clock::now() + kLookFor;
+    while (!stop) {
+      if (Take()) {
+        until = std::chrono::steady_clock::now() + kLookFor;
+      } else if (std::chrono::steady_clock::now() < until) {
+        for (int i = 0; i < 16; ++i) Pause();
+      } else {
+        std::unique_lock<std::mutex> hold(lock);
+        sleeping = true;
+        wake.wait(hold, [this] { return stop || posted.load() != nullptr; });
+        sleeping = false;
+        until = std::chrono::steady_clock::now() + kLookFor;
+      }
     }
   }
 
-  void Run(RowJob& work) {
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      job = &work;
-      busy = true;
+  void Run(RowJob& job) {
+    posted = &job;
+    if (sleeping) {
+      { std::lock_guard<std::mutex> hold(lock); }
+      wake.notify_one();
     }
-    wake.notify_one();
-    TakeBlocks(work, 0);
-    std::unique_lock<std::mutex> hold(lock);
-    // The worker may not have picked the job up yet: withdraw it, as every block is taken.
-    if (job == &work) {
-      job = nullptr;
-      busy = false;
+    TakeBlocks(job, 0);
+    RowJob* mine = &job;
+    if (posted.compare_exchange_strong(mine, nullptr)) return;
+    // The worker took the job; every block is handed out, so at most its last
+    // one is left. Yielding now and then lets a preempted worker finish it.
+    for (int spins = 1; !job.workerDone.load(std::memory_order_acquire); ++spins) {
+      Pause();
+      if (spins % 1024 == 0) std::this_thread::yield();
     }
-    done.wait(hold, [this] { return !busy; });
   }
 };
 
-bool useWorker = std::thread::hardware_concurrency() > 1;
+bool TwoProcessors() {
+  cpu_set_t allowed;
+  return sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1;
+}
+
+const bool kTwoProcessors = TwoProcessors();
+bool useWorker = kTwoProcessors;
 
 }  // namespace
 
 bool UseRowWorker(bool use) {
-  useWorker = use && std::thread::hardware_concurrency() > 1;
+  useWorker = use && kTwoProcessors;
   return useWorker;
 }
 
 void ForRows(int count, int block, const std::function<void(int, int, int)>& body) {
-  RowJob job{&body, count, block, {0}};
+  RowJob job{&body, count, block, {0}, {false}};
   if (!useWorker || count <= block) {
     TakeBlocks(job, 0);
     return;

@@ -7,9 +7,11 @@
 // many threads there are. The body must write only its own rows' output and
 // private scratch (indexed by the worker slot it is given, 0 or 1), read
 // only what no row writes, and touch no shared state: no TexRandom, no
-// CosineRamp memo. The caller's thread always takes part, so a worker that
-// the system does not schedule only costs time. With UseRowWorker(false)
-// everything runs on the calling thread (tests compare the two).
+// CosineRamp memo. The caller's thread always takes part and withdraws a job
+// the worker has not taken by the time every block is handed out, so a
+// worker that the system does not schedule costs little. With
+// UseRowWorker(false), or on one processor, everything runs on the calling
+// thread (tests compare the two).
 #pragma once
 
 #include <functional>

@@ -105,21 +105,26 @@ void RunBuildInScratch(bool readsScratch, int dest, Compute compute) {
   CopyLayer(kTexScratchLayer, dest);
 }
 
-// Runs `kernel(out, up, mid, down, n)` over every pixel of `src` into `out`.
-// The kernel computes bytes i = 0 .. n-1 of a run from up[i-3 .. i+3],
-// mid[i-3 .. i+3] and down[i-3 .. i+3] (the left, centre and right pixel of
-// the same channel). Rows 1 to height-2 go in one long run, since their
-// neighbour rows lie right before and after them; the first and last rows
-// get their wrapped neighbours. Those runs also pass over the border columns
-// with the wrong neighbours; the border columns are then redone from rows of
-// four gathered pixels (x = w-2, w-1, 0, 1), whose middle two are columns
-// w-1 and 0 with their wrapped neighbours.
+// Runs `kernel(out, up, mid, down, n)` over the pixels of rows [first, last)
+// of `src` into `out`, and writes no other rows. The kernel computes bytes
+// i = 0 .. n-1 of a run from up[i-3 .. i+3], mid[i-3 .. i+3] and
+// down[i-3 .. i+3] (the left, centre and right pixel of the same channel).
+// Rows 1 to height-2 go in one long run, since their neighbour rows lie
+// right before and after them; the first and last rows get their wrapped
+// neighbours. Those runs also pass over the border columns with the wrong
+// neighbours; the border columns are then redone from rows of four gathered
+// pixels (x = w-2, w-1, 0, 1), whose middle two are columns w-1 and 0 with
+// their wrapped neighbours.
 template <class Kernel>
-void Walk3x3Body(const uint8_t* src, uint8_t* out, const Kernel& kernel) {
+void Walk3x3Rows(const uint8_t* src, uint8_t* out, const Kernel& kernel, int first, int last) {
   const int w = texGen.width, h = texGen.height;
   const ptrdiff_t row = static_cast<ptrdiff_t>(RowBytes());
-  if (h > 2) kernel(out + row + 3, src + 3, src + row + 3, src + 2 * row + 3, (h - 2) * row - 6);
+  const int runFirst = std::max(first, 1), runLast = std::min(last, h - 1);
+  if (runFirst < runLast)
+    kernel(out + runFirst * row + 3, src + (runFirst - 1) * row + 3, src + runFirst * row + 3,
+           src + (runFirst + 1) * row + 3, (runLast - runFirst) * row - 6);
   for (int y : {0, h - 1}) {
+    if (y < first || y >= last) continue;
     const uint8_t* up = src + ((y - 1) & texGen.yMask) * row;
     const uint8_t* down = src + ((y + 1) & texGen.yMask) * row;
     kernel(out + y * row + 3, up + 3, src + y * row + 3, down + 3, row - 6);
@@ -128,8 +133,8 @@ void Walk3x3Body(const uint8_t* src, uint8_t* out, const Kernel& kernel) {
   constexpr ptrdiff_t kEdge = 12;
   const int columns[4] = {(w - 2) & texGen.xMask, w - 1, 0, 1 & texGen.xMask};
   uint8_t gathered[(kRows + 2) * kEdge], done[kRows * kEdge];
-  for (int y0 = 0; y0 < h; y0 += kRows) {
-    const int rows = std::min(kRows, h - y0);
+  for (int y0 = first; y0 < last; y0 += kRows) {
+    const int rows = std::min(kRows, last - y0);
     for (int r = 0; r < rows + 2; ++r) {
       const uint8_t* s = src + ((y0 + r - 1) & texGen.yMask) * row;
       for (int c = 0; c < 4; ++c) std::memcpy(gathered + r * kEdge + 3 * c, s + 3 * columns[c], 3);
@@ -141,6 +146,11 @@ void Walk3x3Body(const uint8_t* src, uint8_t* out, const Kernel& kernel) {
       std::memcpy(o, done + r * kEdge + 6, 3);
     }
   }
+}
+
+template <class Kernel>
+void Walk3x3Body(const uint8_t* src, uint8_t* out, const Kernel& kernel) {
+  Walk3x3Rows(src, out, kernel, 0, texGen.height);
 }
 
 template <class Kernel>

@@ -167,8 +167,8 @@ TEST(FilterOps, KernelsMatchWrappedFormulas) {
     } ops[] = {{"blur", blurLayer},   {"sharpen", sharpenLayer}, {"emboss", embossLayer},
                {"edgeH", edgeHLayer}, {"edgeV", edgeVLayer},     {"median", medianLayer}};
     // Rows of 6 to 762 bytes: runs from under one 64-byte vector to many, with
-    // every kind of masked end.
-    const int sizes[][2] = {{2, 2}, {2, 8}, {8, 2}, {4, 16}, {32, 32}, {256, 4}};
+    // every kind of masked end; 256 rows are shared out in blocks.
+    const int sizes[][2] = {{2, 2}, {2, 8}, {8, 2}, {4, 16}, {32, 32}, {256, 4}, {8, 256}};
     for (const auto& size : sizes) {
       Layers layers(size[0], size[1]);
       // Full-range noise; noise of two values, whose ties and runs are what
@@ -414,40 +414,43 @@ TEST(FilterOps, ScratchLayerWhenLayersAlias) {
         {"motionBlur", [](int32_t s, int32_t d) { motionBlur(s, d, 5); }, true},
         {"makeTilable", [](int32_t s, int32_t d) { makeTilable(s, d, 3); }, true},
     };
-    Layers layers(16, 8);
-    FillNoise(3, 11);
-    const std::vector<uint8_t> source = Bytes(3);
-    for (const Case& k : cases) {
-      // The destinations start as the source: makeTilable leaves the disc as it finds it.
-      auto reset = [&](int scratch) {
-        for (int layer : {0, 1}) std::memcpy(texGen.layers[layer], source.data(), source.size());
-        FillNoise(5, scratch);
-      };
-      reset(1);
-      const std::vector<uint8_t> garbage = Bytes(5);
-      k.run(0, 1);
-      const std::vector<uint8_t> result = Bytes(1);
-      EXPECT_EQ(Bytes(5), k.copiesToScratch ? source : garbage) << k.what;
-      EXPECT_EQ(Bytes(0), source) << k.what;
+    // 16 x 8 is one block of rows; 8 x 128 is two, which share out the copy into layer 5 as well.
+    for (const auto& [width, height] : {std::pair{16, 8}, std::pair{8, 128}}) {
+      Layers layers(width, height);
+      FillNoise(3, 11);
+      const std::vector<uint8_t> source = Bytes(3);
+      for (const Case& k : cases) {
+        // The destinations start as the source: makeTilable leaves the disc as it finds it.
+        auto reset = [&](int scratch) {
+          for (int layer : {0, 1}) std::memcpy(texGen.layers[layer], source.data(), source.size());
+          FillNoise(5, scratch);
+        };
+        reset(1);
+        const std::vector<uint8_t> garbage = Bytes(5);
+        k.run(0, 1);
+        const std::vector<uint8_t> result = Bytes(1);
+        EXPECT_EQ(Bytes(5), k.copiesToScratch ? source : garbage) << k.what;
+        EXPECT_EQ(Bytes(0), source) << k.what;
 
-      reset(2);
-      k.run(0, 0);
-      EXPECT_EQ(Bytes(0), result) << k.what << " in place";
+        reset(2);
+        k.run(0, 0);
+        EXPECT_EQ(Bytes(0), result) << k.what << " in place";
 
-      reset(3);
-      k.run(0, 5);
-      EXPECT_EQ(Bytes(5), result) << k.what << " into layer 5";
-      EXPECT_EQ(Bytes(0), source) << k.what << " into layer 5";
+        reset(3);
+        k.run(0, 5);
+        EXPECT_EQ(Bytes(5), result) << k.what << " into layer 5";
+        EXPECT_EQ(Bytes(0), source) << k.what << " into layer 5";
 
-      reset(4);
-      std::memcpy(texGen.layers[5], source.data(), source.size());
-      k.run(5, 1);
-      EXPECT_EQ(Bytes(1), result) << k.what << " from layer 5";
+        reset(4);
+        std::memcpy(texGen.layers[5], source.data(), source.size());
+        k.run(5, 1);
+        EXPECT_EQ(Bytes(1), result) << k.what << " from layer 5";
 
-      reset(5);
-      std::memcpy(texGen.layers[5], source.data(), source.size());
-      k.run(5, 5);
-      EXPECT_EQ(Bytes(5), result) << k.what << " layer 5 onto itself";
+        reset(5);
+        std::memcpy(texGen.layers[5], source.data(), source.size());
+        k.run(5, 5);
+        EXPECT_EQ(Bytes(5), result) << k.what << " layer 5 onto itself";
+      }
     }
   });
 }
