@@ -1,12 +1,13 @@
 // ops_filter.cpp - filter operations (opcodes 30-39).
 //
 // invertLayer and woodLayer map each byte on its own and touch no other layer.
-// The neighbourhood filters copy their source into layer 5 first and read
-// only that copy (scratch.h), so any layer may be source and destination.
-// The 3 x 3 filters are straight byte loops the compiler vectorises (in the
-// plain and the wide build, scratch.h), except embossLayer, sharpenLayer and
-// medianLayer, whose wide build is written out in AVX-512 intrinsics with
-// VBMI; only the two border columns of each row take the wrapped path.
+// The neighbourhood filters copy their source into layer 5 and compute from
+// the source as it was (scratch.h), so any layer may be source and
+// destination. The 3 x 3 filters are straight byte loops the compiler
+// vectorises (in the plain and the wide build, scratch.h), except
+// embossLayer, sharpenLayer and medianLayer, whose wide build is written out
+// in AVX-512 intrinsics with VBMI; only the two border columns of each row
+// take the wrapped path. They share their rows with the row worker (rows.h).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -252,38 +253,47 @@ struct EmbossWide {
 #define STREAM_KERNEL(K) nullptr
 #endif
 
+// The 3 x 3 filters share their rows with the row worker in two blocks (each
+// further block costs more in hand-overs than it gains), or one below 64
+// rows: walk(src, out, first, last) computes rows [first, last) of out from
+// src. When the destination is neither the source nor layer 5, nothing
+// writes the source while the filter runs, so the rows are read from it
+// directly and each block copies its own rows into layer 5 as well: the same
+// bytes as copying first, without one thread copying the whole layer for the
+// other to read from its cache.
+void Shared3x3(int32_t source, int32_t dest, const auto& walk) {
+  const int blockRows = std::max(32, texGen.height / 2);
+  if (source != dest && dest != kTexScratchLayer) {
+    const uint8_t* src = texGen.layers[source];
+    uint8_t* scratch = texGen.layers[kTexScratchLayer];
+    uint8_t* out = texGen.layers[dest];
+    const size_t row = RowBytes();
+    ForRows(texGen.height, blockRows, [&](int, int first, int last) {
+      if (source != kTexScratchLayer) std::memcpy(scratch + first * row, src + first * row, (last - first) * row);
+      walk(src, out, first, last);
+    });
+    return;
+  }
+  RunCopyFirst(source, dest, [&](uint8_t* out) {
+    ForRows(texGen.height, blockRows,
+            [&](int, int first, int last) { walk(texGen.layers[kTexScratchLayer], out, first, last); });
+  });
+}
+
 // One kernel for both builds, compiled for each.
 void Filter3x3(int32_t source, int32_t dest, auto kernel) {
-  RunCopyFirst(source, dest, [&](uint8_t* out) { Walk3x3(texGen.layers[kTexScratchLayer], out, kernel); });
+  Shared3x3(source, dest, [&](const uint8_t* src, uint8_t* out, int first, int last) {
+    RunKernel([&] { Walk3x3Rows(src, out, kernel, first, last); });
+  });
 }
 
 // The streaming kernel when wide kernels are in use and VBMI is there, else
-// the plain one compiled for each build. The streaming kernels share rows
-// with the row worker, 64 at a time (smaller blocks cost more in hand-overs
-// than they gain). When the destination is neither the source nor layer 5,
-// nothing writes the source while the operation runs, so the rows are read
-// from it directly and each block copies its own rows into layer 5 as well:
-// the same bytes as copying first, without one thread copying the whole
-// layer for the other to read from its cache.
+// the plain one compiled for each build.
 void FilterStream3x3(int32_t source, int32_t dest, [[maybe_unused]] const auto& stream, const auto& plain) {
 #if defined(__x86_64__)
   if (texWideKernels && kTexHasVbmi) {
-    constexpr int kStreamRows = 64;
-    if (source != dest && dest != kTexScratchLayer) {
-      const uint8_t* src = texGen.layers[source];
-      uint8_t* scratch = texGen.layers[kTexScratchLayer];
-      uint8_t* out = texGen.layers[dest];
-      const size_t row = RowBytes();
-      ForRows(texGen.height, kStreamRows, [&](int, int first, int last) {
-        if (source != kTexScratchLayer) std::memcpy(scratch + first * row, src + first * row, (last - first) * row);
-        Walk3x3Rows(src, out, stream, first, last);
-      });
-      return;
-    }
-    RunCopyFirst(source, dest, [&](uint8_t* out) {
-      ForRows(texGen.height, kStreamRows, [&](int, int first, int last) {
-        Walk3x3Rows(texGen.layers[kTexScratchLayer], out, stream, first, last);
-      });
+    Shared3x3(source, dest, [&](const uint8_t* src, uint8_t* out, int first, int last) {
+      Walk3x3Rows(src, out, stream, first, last);
     });
     return;
   }
