@@ -13,46 +13,14 @@
 #include <vector>
 
 #include "kernel_widths.h"
+#include "layer_fixture.h"
 #include "ops.h"
 #include "sculpture.h"
 #include "texgen.h"
 
 namespace {
 
-using Pattern = uint8_t (*)(int x, int y, int c);
-
-struct Layers {
-  Layers(int w, int h) { InitLayers(w, h); }
-  ~Layers() { FreeLayers(); }
-};
-
-uint8_t& At(int layer, int x, int y, int c) { return TexPixel(layer, x, y)[c]; }
-
-void Fill(int layer, Pattern f) {
-  for (int y = 0; y < texGen.height; ++y)
-    for (int x = 0; x < texGen.width; ++x)
-      for (int c = 0; c < 3; ++c) At(layer, x, y, c) = f(x, y, c);
-}
-
-void FillNoise(int layer, uint32_t seed) {
-  for (size_t i = 0; i < TexLayerBytes(); ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    texGen.layers[layer][i] = static_cast<uint8_t>(seed >> 24);
-  }
-}
-
-std::vector<uint8_t> Bytes(int layer) {
-  return {texGen.layers[layer], texGen.layers[layer] + TexLayerBytes()};
-}
-
-uint64_t Fnv(int layer) {
-  uint64_t h = 0xcbf29ce484222325u;
-  for (size_t i = 0; i < TexLayerBytes(); ++i) h = (h ^ texGen.layers[layer][i]) * 0x100000001b3u;
-  return h;
-}
-
-// The layers texgen_model.py computes from.
-uint8_t Pattern256(int x, int y, int c) { return static_cast<uint8_t>(x * 29 + y * 47 + x * y * 3 + c * 85); }
+// The map layer texgen_model.py computes from, beside Pattern256.
 uint8_t Map256(int x, int y, int c) { return static_cast<uint8_t>(x * 7 + y * 3 + c * 50); }
 // Every pixel of a layer up to 16 x 16 different, so a result names its source pixel.
 uint8_t Unique(int x, int y, int c) { return static_cast<uint8_t>(c == 0 ? x : c == 1 ? y : x * 16 + y); }
@@ -468,23 +436,7 @@ TEST(DistortOps, ScratchLayerWhenLayersAlias) {
       EXPECT_NE(result, source) << k.what;
       EXPECT_EQ(Bytes(5), k.scratch == kUntouched ? garbage : k.scratch == kSource ? source : result) << k.what;
 
-      reset(2);
-      k.run(0, 0);
-      EXPECT_EQ(Bytes(0), result) << k.what << " in place";
-
-      reset(3);
-      k.run(0, 5);
-      EXPECT_EQ(Bytes(5), result) << k.what << " into layer 5";
-
-      reset(4);
-      std::memcpy(texGen.layers[5], source.data(), source.size());
-      k.run(5, 1);
-      EXPECT_EQ(Bytes(1), result) << k.what << " from layer 5";
-
-      reset(5);
-      std::memcpy(texGen.layers[5], source.data(), source.size());
-      k.run(5, 5);
-      EXPECT_EQ(Bytes(5), result) << k.what << " layer 5 onto itself";
+      ExpectSameResultWhenAliased(k.what, k.run, reset, source, result);
     }
     // The map may be layer 5, the source or the destination.
     reset(6);

@@ -12,46 +12,13 @@
 #include <vector>
 
 #include "kernel_widths.h"
+#include "layer_fixture.h"
 #include "ops.h"
 #include "texgen.h"
 
 namespace {
 
 using Filter = void (*)(int32_t, int32_t);
-using Pattern = uint8_t (*)(int x, int y, int c);
-
-struct Layers {
-  Layers(int w, int h) { InitLayers(w, h); }
-  ~Layers() { FreeLayers(); }
-};
-
-uint8_t& At(int layer, int x, int y, int c) { return TexPixel(layer, x, y)[c]; }
-
-void Fill(int layer, Pattern f) {
-  for (int y = 0; y < texGen.height; ++y)
-    for (int x = 0; x < texGen.width; ++x)
-      for (int c = 0; c < 3; ++c) At(layer, x, y, c) = f(x, y, c);
-}
-
-void FillNoise(int layer, uint32_t seed, uint8_t mask = 0xFF) {
-  for (size_t i = 0; i < TexLayerBytes(); ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    texGen.layers[layer][i] = static_cast<uint8_t>(seed >> 24) & mask;
-  }
-}
-
-std::vector<uint8_t> Bytes(int layer) {
-  return {texGen.layers[layer], texGen.layers[layer] + TexLayerBytes()};
-}
-
-uint64_t Fnv(int layer) {
-  uint64_t h = 0xcbf29ce484222325u;
-  for (size_t i = 0; i < TexLayerBytes(); ++i) h = (h ^ texGen.layers[layer][i]) * 0x100000001b3u;
-  return h;
-}
-
-// The layer texgen_model.py computes from.
-uint8_t Pattern256(int x, int y, int c) { return static_cast<uint8_t>(x * 29 + y * 47 + x * y * 3 + c * 85); }
 
 TEST(FilterOps, PixelWiseBytes) {
   ForEachKernelWidth([&] {
@@ -432,24 +399,7 @@ TEST(FilterOps, ScratchLayerWhenLayersAlias) {
         EXPECT_EQ(Bytes(5), k.copiesToScratch ? source : garbage) << k.what;
         EXPECT_EQ(Bytes(0), source) << k.what;
 
-        reset(2);
-        k.run(0, 0);
-        EXPECT_EQ(Bytes(0), result) << k.what << " in place";
-
-        reset(3);
-        k.run(0, 5);
-        EXPECT_EQ(Bytes(5), result) << k.what << " into layer 5";
-        EXPECT_EQ(Bytes(0), source) << k.what << " into layer 5";
-
-        reset(4);
-        std::memcpy(texGen.layers[5], source.data(), source.size());
-        k.run(5, 1);
-        EXPECT_EQ(Bytes(1), result) << k.what << " from layer 5";
-
-        reset(5);
-        std::memcpy(texGen.layers[5], source.data(), source.size());
-        k.run(5, 5);
-        EXPECT_EQ(Bytes(5), result) << k.what << " layer 5 onto itself";
+        ExpectSameResultWhenAliased(k.what, k.run, reset, source, result);
       }
     }
   });
