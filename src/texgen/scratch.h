@@ -148,14 +148,10 @@ void Walk3x3Rows(const uint8_t* src, uint8_t* out, const Kernel& kernel, int fir
   }
 }
 
-template <class Kernel>
-void Walk3x3Body(const uint8_t* src, uint8_t* out, const Kernel& kernel) {
-  Walk3x3Rows(src, out, kernel, 0, texGen.height);
-}
-
+// Walk3x3Rows over every row, compiled for each build.
 template <class Kernel>
 void Walk3x3(const uint8_t* src, uint8_t* out, const Kernel& kernel) {
-  RunKernel([&] { Walk3x3Body(src, out, kernel); });
+  RunKernel([&] { Walk3x3Rows(src, out, kernel, 0, texGen.height); });
 }
 
 // Most 3 x 3 kernels (the `kernel` of Walk3x3) work through a chunk at a
