@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "ops.h"
-#include "rows.h"
 #include "scratch.h"
 #if defined(__x86_64__)
 #include "wide.h"
@@ -254,35 +253,12 @@ struct EmbossWide {
 #endif
 
 // The 3 x 3 filters share their rows with the row worker in two blocks (each
-// further block costs more in hand-overs than it gains), or one below 64
-// rows: walk(src, out, first, last) computes rows [first, last) of out from
-// src. When the destination is neither the source nor layer 5, nothing
-// writes the source while the filter runs, so the rows are read from it
-// directly and each block copies its own rows into layer 5 as well: the same
-// bytes as copying first, without one thread copying the whole layer for the
-// other to read from its cache.
-void Shared3x3(int32_t source, int32_t dest, const auto& walk) {
-  const int blockRows = std::max(32, texGen.height / 2);
-  if (source != dest && dest != kTexScratchLayer) {
-    const uint8_t* src = texGen.layers[source];
-    uint8_t* scratch = texGen.layers[kTexScratchLayer];
-    uint8_t* out = texGen.layers[dest];
-    const size_t row = RowBytes();
-    ForRows(texGen.height, blockRows, [&](int, int first, int last) {
-      if (source != kTexScratchLayer) std::memcpy(scratch + first * row, src + first * row, (last - first) * row);
-      walk(src, out, first, last);
-    });
-    return;
-  }
-  RunCopyFirst(source, dest, [&](uint8_t* out) {
-    ForRows(texGen.height, blockRows,
-            [&](int, int first, int last) { walk(texGen.layers[kTexScratchLayer], out, first, last); });
-  });
-}
+// further block costs more in hand-overs than it gains), or one below 64 rows.
+int FilterBlockRows() { return std::max(32, texGen.height / 2); }
 
 // One kernel for both builds, compiled for each.
 void Filter3x3(int32_t source, int32_t dest, auto kernel) {
-  Shared3x3(source, dest, [&](const uint8_t* src, uint8_t* out, int first, int last) {
+  RunCopyFirstByRows(source, dest, FilterBlockRows(), [&](const uint8_t* src, uint8_t* out, int first, int last) {
     RunKernel([&] { Walk3x3Rows(src, out, kernel, first, last); });
   });
 }
@@ -292,7 +268,7 @@ void Filter3x3(int32_t source, int32_t dest, auto kernel) {
 void FilterStream3x3(int32_t source, int32_t dest, [[maybe_unused]] const auto& stream, const auto& plain) {
 #if defined(__x86_64__)
   if (texWideKernels && kTexHasVbmi) {
-    Shared3x3(source, dest, [&](const uint8_t* src, uint8_t* out, int first, int last) {
+    RunCopyFirstByRows(source, dest, FilterBlockRows(), [&](const uint8_t* src, uint8_t* out, int first, int last) {
       Walk3x3Rows(src, out, stream, first, last);
     });
     return;
