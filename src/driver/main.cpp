@@ -18,6 +18,7 @@
 #include "report.h"
 #include "settings.h"
 #include "show_loop.h"
+#include "window.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ int PlayShow(const Options& options) {
 
 int main(int argc, char** argv) {
   InstallRuntimeErrorHandlers();
+  SetScreenRelease(ReleaseWindowAfterFailure);
   // The default floating-point environment stays: x86-64 computes in SSE
   // doubles, and trapping on invalid or overflowing operations would stop
   // the GL and GTK libraries in code of their own.
@@ -76,7 +78,8 @@ int main(int argc, char** argv) {
   bool offline = options.bench || !options.screenshots.empty();
   PrepareEnvironment(offline);
 
-  // Silent here: OpenWindow reports a missing library or entry point.
+  // Silent here: the show reports a missing library or entry point once its
+  // window is open (StartShow).
   LoadOpenGL(kOpenGlLibrary);
   LoadGLU(kGluLibrary);
 

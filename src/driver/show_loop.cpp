@@ -1,10 +1,12 @@
 #include "show_loop.h"
 
 #include "gl.h"
+#include "gl_load.h"
 #include "gl_warmup.h"
 #include "helpers.h"
 #include "loading.h"
 #include "preload.h"
+#include "report.h"
 #include "settings.h"
 #include "show.h"
 #include "timeline.h"
@@ -20,6 +22,17 @@ double NoiseOverlayAlpha(int32_t t) {
 
 namespace {
 
+// The window and its context, then the GL table, or the fatal report.
+void OpenShowWindow() {
+  WindowStatus status = OpenWindow("Kestrel", showSettings.width, showSettings.height,
+                                   showSettings.colorDepth, showSettings.fullscreen);
+  if (status != kWindowOpen) ReportFatal(kWindowModule, WindowStatusText(status));
+  // The entry points were fetched silently at start; the show cannot draw
+  // without every one of them.
+  const char* module = nullptr;
+  if (const char* problem = GlLoadProblem(&module)) ReportFatal(module, problem);
+}
+
 void CreateShowTexture(emkTexture* texture, const char* fileName, bool mipmaps) {
   emkTextureCreateFrom(texture, fileName, TakePreloadedImage(fileName), 3, mipmaps);
 }
@@ -29,8 +42,7 @@ void CreateShowTexture(emkTexture* texture, const char* fileName, bool mipmaps) 
 void StartShow(const ShowClock& clock) {
   StartPreload();
   FinishGlWarmup();
-  OpenWindow("Kestrel", showSettings.width, showSettings.height, showSettings.colorDepth,
-             showSettings.fullscreen);
+  OpenShowWindow();
   // The six loading frames go out at once; waiting for the display's refresh
   // would add up to a frame each to the start.
   SetVerticalSync(false);

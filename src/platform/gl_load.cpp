@@ -19,15 +19,10 @@ Library glLibrary;
 Library gluLibrary;
 std::string problem;
 
-bool Open(Library* library, const char* name) {
+void* Open(Library* library, const char* name) {
   library->name = name;
   library->handle = dlopen(name, RTLD_NOW | RTLD_GLOBAL);
-  return library->handle != nullptr;
-}
-
-template <typename Fn>
-void Fetch(void* handle, const char* name, Fn* entry) {
-  *entry = handle ? reinterpret_cast<Fn>(dlsym(handle, name)) : nullptr;
+  return library->handle;
 }
 
 const char* Problem(const char** module, const char* kind, const std::string& what,
@@ -39,21 +34,26 @@ const char* Problem(const char** module, const char* kind, const std::string& wh
 
 }  // namespace
 
+void* LookUpEntry(void* library, const char* name) {
+  return library ? dlsym(library, name) : nullptr;
+}
+
+// Fills one entry of the table from `handle`, a local of the function that expands it.
+#define KESTREL_FETCH(ret, name, params, args) FetchEntry(handle, #name, &gl.name);
+
 bool LoadOpenGL(const char* library) {
-  bool opened = Open(&glLibrary, library);
-#define KESTREL_GL_FETCH(ret, name, params, args) Fetch(glLibrary.handle, #name, &gl.name);
-  KESTREL_GL_ENTRY_POINTS(KESTREL_GL_FETCH)
-#undef KESTREL_GL_FETCH
-  return opened;
+  void* handle = Open(&glLibrary, library);
+  KESTREL_GL_ENTRY_POINTS(KESTREL_FETCH)
+  return handle != nullptr;
 }
 
 bool LoadGLU(const char* library) {
-  bool opened = Open(&gluLibrary, library);
-#define KESTREL_GLU_FETCH(ret, name, params, args) Fetch(gluLibrary.handle, #name, &gl.name);
-  KESTREL_GLU_ENTRY_POINTS(KESTREL_GLU_FETCH)
-#undef KESTREL_GLU_FETCH
-  return opened;
+  void* handle = Open(&gluLibrary, library);
+  KESTREL_GLU_ENTRY_POINTS(KESTREL_FETCH)
+  return handle != nullptr;
 }
+
+#undef KESTREL_FETCH
 
 const char* GlLoadProblem(const char** module) {
   if (!glLibrary.handle) return Problem(module, "OpenGL", "OpenGL", glLibrary);

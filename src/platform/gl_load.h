@@ -21,3 +21,14 @@ const char* GlLoadProblem(const char** module);
 
 // Clears the table and frees the libraries, GLU first.
 void UnloadGL();
+
+// The address of `name` in a library dlopen returned, or null (also when
+// `library` is null).
+void* LookUpEntry(void* library, const char* name);
+
+// LookUpEntry as the function pointer type of *entry; true when found.
+template <typename Fn>
+bool FetchEntry(void* library, const char* name, Fn* entry) {
+  *entry = reinterpret_cast<Fn>(LookUpEntry(library, name));
+  return *entry != nullptr;
+}

@@ -30,22 +30,17 @@ struct EglEntries {
 
 std::thread warmupWorker;
 
-template <class Entry>
-bool Fetch(void* library, const char* name, Entry* entry) {
-  *entry = reinterpret_cast<Entry>(dlsym(library, name));
-  return *entry != nullptr;
-}
-
 bool FetchEgl(void* library, EglEntries* egl) {
-  return Fetch(library, "eglQueryString", &egl->queryString) &&
-         Fetch(library, "eglGetPlatformDisplay", &egl->getPlatformDisplay) &&
-         Fetch(library, "eglInitialize", &egl->initialize) && Fetch(library, "eglBindAPI", &egl->bindApi) &&
-         Fetch(library, "eglChooseConfig", &egl->chooseConfig) &&
-         Fetch(library, "eglCreatePbufferSurface", &egl->createPbufferSurface) &&
-         Fetch(library, "eglDestroySurface", &egl->destroySurface) &&
-         Fetch(library, "eglCreateContext", &egl->createContext) &&
-         Fetch(library, "eglDestroyContext", &egl->destroyContext) &&
-         Fetch(library, "eglMakeCurrent", &egl->makeCurrent);
+  return FetchEntry(library, "eglQueryString", &egl->queryString) &&
+         FetchEntry(library, "eglGetPlatformDisplay", &egl->getPlatformDisplay) &&
+         FetchEntry(library, "eglInitialize", &egl->initialize) &&
+         FetchEntry(library, "eglBindAPI", &egl->bindApi) &&
+         FetchEntry(library, "eglChooseConfig", &egl->chooseConfig) &&
+         FetchEntry(library, "eglCreatePbufferSurface", &egl->createPbufferSurface) &&
+         FetchEntry(library, "eglDestroySurface", &egl->destroySurface) &&
+         FetchEntry(library, "eglCreateContext", &egl->createContext) &&
+         FetchEntry(library, "eglDestroyContext", &egl->destroyContext) &&
+         FetchEntry(library, "eglMakeCurrent", &egl->makeCurrent);
 }
 
 bool HasExtension(const char* list, const char* name) {

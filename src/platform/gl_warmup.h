@@ -6,8 +6,8 @@
 // A worker thread does that work earlier through EGL (a surfaceless display
 // and one context made current once); SDL's own loading then finds the
 // libraries in memory and their code paged in. The warm-up is silent: where
-// EGL or its surfaceless platform is missing it does nothing, and OpenWindow
-// reports any real problem as before.
+// EGL or its surfaceless platform is missing it does nothing, and opening the
+// show's window reports any real problem as before.
 //
 // The display stays initialised until the process ends, which keeps the
 // driver mapped whichever window system SDL then uses.

@@ -9,11 +9,11 @@
 #include <exception>
 #include <initializer_list>
 
-#include "window.h"
-
 namespace {
 
 constexpr const char* kFirstLine = "Sorry, but the following module had something to say:";
+
+void (*screenRelease)() = nullptr;
 
 void WriteReportFile(const char* module, const char* message) {
   FILE* file = std::fopen("error.txt", "wb");
@@ -80,8 +80,7 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
 
 void ReportFatal(const char* module, const char* message) {
   WriteReportFile(module, message);
-  CloseWindow();
-  if (emkWindow.fullscreen) SDL_ShowCursor(SDL_ENABLE);
+  if (screenRelease) screenRelease();
   // Out at once: the music and the rasteriser still run threads of their own.
   std::fflush(nullptr);
   std::_Exit(1);
@@ -89,11 +88,12 @@ void ReportFatal(const char* module, const char* message) {
 
 void RuntimeError(int code, const char* detail) {
   WriteRuntimeErrorLine(code, reinterpret_cast<uintptr_t>(__builtin_return_address(0)), detail);
-  // Destroying the window gives a full-screen display its desktop mode back.
-  CloseWindow();
+  if (screenRelease) screenRelease();
   std::fflush(nullptr);
   std::_Exit(code);
 }
+
+void SetScreenRelease(void (*release)()) { screenRelease = release; }
 
 void InstallRuntimeErrorHandlers() {
   std::set_terminate(OnTerminate);

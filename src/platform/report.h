@@ -2,9 +2,9 @@
 #pragma once
 
 // A failure a module detects: writes error.txt in the current directory (four
-// lines, CR LF; an unwritable file is skipped), releases the context and the
-// window, restores the desktop mode and shows the cursor after full screen,
-// and exits with status 1. The music is left to end with the process.
+// lines, CR LF; an unwritable file is skipped), gives the screen back (see
+// SetScreenRelease) and exits with status 1. The music is left to end with the
+// process.
 [[noreturn]] void ReportFatal(const char* module, const char* message);
 
 // A fault no module reports (unreadable data file, unhandled exception, fatal
@@ -16,3 +16,8 @@
 
 // Routes std::terminate and the fatal signals to the run-time error line.
 void InstallRuntimeErrorHandlers();
+
+// What ReportFatal and RuntimeError call before they exit, to release the
+// window and its context and give a full-screen display its desktop mode and
+// cursor back. The driver sets it once at start; unset, nothing is released.
+void SetScreenRelease(void (*release)());

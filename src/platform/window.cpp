@@ -1,14 +1,10 @@
 #include "window.h"
 
 #include "gl.h"
-#include "gl_load.h"
-#include "report.h"
 
 emkWindowState emkWindow;
 
 namespace {
-
-constexpr const char* kModule = "emkWinAPI";
 
 // The display must offer the mode itself: no scaling, no nearest match.
 bool DisplayOffersMode(int32_t width, int32_t height) {
@@ -35,27 +31,26 @@ void RequestPixelFormat(int32_t colorDepth) {
 
 }  // namespace
 
-bool OpenWindow(const char* title, int32_t width, int32_t height, int32_t colorDepth,
-                bool fullscreen) {
+WindowStatus OpenWindow(const char* title, int32_t width, int32_t height, int32_t colorDepth,
+                        bool fullscreen) {
   emkWindow.width = width;
   emkWindow.height = height;
   emkWindow.colorDepth = colorDepth;
   emkWindow.fullscreen = fullscreen;
 
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) ReportFatal(kModule, "Could not register emkWindow!");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return kWindowNoVideo;
   RequestPixelFormat(colorDepth);
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
   int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
   if (fullscreen) {
-    if (!DisplayOffersMode(width, height))
-      ReportFatal(kModule, "Screen resolution is not supported by your gfx card!");
+    if (!DisplayOffersMode(width, height)) return kWindowModeNotOffered;
     // A full-screen window switches the display to the mode of its own size.
     flags |= SDL_WINDOW_FULLSCREEN;
     x = y = 0;
   }
   emkWindow.hwnd = SDL_CreateWindow(title, x, y, width, height, flags);
-  if (!emkWindow.hwnd) ReportFatal(kModule, "Could not create emkWindow!");
+  if (!emkWindow.hwnd) return kWindowNotCreated;
   emkWindow.running = true;
   if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
   SDL_DisableScreenSaver();
@@ -64,14 +59,20 @@ bool OpenWindow(const char* title, int32_t width, int32_t height, int32_t colorD
   emkWindow.offscreen = driver && SDL_strcmp(driver, "offscreen") == 0;
 
   emkWindow.hglrc = SDL_GL_CreateContext(emkWindow.hwnd);
-  if (!emkWindow.hglrc) ReportFatal(kModule, "Could not initialise emkWindow!");
+  if (!emkWindow.hglrc) return kWindowNoContext;
   SDL_GL_MakeCurrent(emkWindow.hwnd, emkWindow.hglrc);
+  return kWindowOpen;
+}
 
-  // The entry points were fetched silently at start; the show cannot draw
-  // without every one of them.
-  const char* module = nullptr;
-  if (const char* problem = GlLoadProblem(&module)) ReportFatal(module, problem);
-  return true;
+const char* WindowStatusText(WindowStatus status) {
+  switch (status) {
+    case kWindowOpen: break;
+    case kWindowNoVideo: return "Could not register emkWindow!";
+    case kWindowModeNotOffered: return "Screen resolution is not supported by your gfx card!";
+    case kWindowNotCreated: return "Could not create emkWindow!";
+    case kWindowNoContext: return "Could not initialise emkWindow!";
+  }
+  return "";
 }
 
 void CloseWindow() {
@@ -80,6 +81,11 @@ void CloseWindow() {
   if (emkWindow.hwnd) SDL_DestroyWindow(emkWindow.hwnd);
   emkWindow.hglrc = nullptr;
   emkWindow.hwnd = nullptr;
+}
+
+void ReleaseWindowAfterFailure() {
+  CloseWindow();
+  if (emkWindow.fullscreen) SDL_ShowCursor(SDL_ENABLE);
 }
 
 // Offscreen there is no display to wait for.

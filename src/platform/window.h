@@ -1,10 +1,11 @@
 // window.h - the show's one window and its OpenGL context (SDL2).
 //
-// OpenWindow stores the requested settings first (so the error report knows
-// whether to restore the desktop mode), then opens a full-screen window in the
-// exact display mode, or a window whose client area is width x height, with a
-// double-buffered 5/6/5 or 8/8/8 colour buffer and a 16-bit depth buffer.
-// Failures end the process through ReportFatal("emkWinAPI", ...).
+// OpenWindow stores the requested settings first (so whoever releases the
+// screen after a failure knows whether to restore the desktop mode), then opens
+// a full-screen window in the exact display mode, or a window whose client area
+// is width x height, with a double-buffered 5/6/5 or 8/8/8 colour buffer and a
+// 16-bit depth buffer. It reports nothing itself: the caller turns a failed
+// status into the fatal report.
 #pragma once
 
 #include <SDL.h>
@@ -24,9 +25,25 @@ struct emkWindowState {
 
 extern emkWindowState emkWindow;
 
-bool OpenWindow(const char* title, int32_t width, int32_t height, int32_t colorDepth,
-                bool fullscreen);
+enum WindowStatus {
+  kWindowOpen,            // the window is up and its context current
+  kWindowNoVideo,         // SDL's video could not start
+  kWindowModeNotOffered,  // full screen: the display has no mode of that size
+  kWindowNotCreated,
+  kWindowNoContext,
+};
+
+// The module the fatal report names for a failed status.
+constexpr const char* kWindowModule = "emkWinAPI";
+
+WindowStatus OpenWindow(const char* title, int32_t width, int32_t height, int32_t colorDepth,
+                        bool fullscreen);
+// The report's message for a failed status.
+const char* WindowStatusText(WindowStatus status);
 void CloseWindow();
+// On the way out after a failure: CloseWindow, then the cursor back after
+// full screen (destroying the window has given the display its mode back).
+void ReleaseWindowAfterFailure();
 
 // Vertical sync: on when the show plays to a screen; off while it loads and
 // when rendering offline.

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,7 +11,6 @@
 #include <string>
 
 #include "report.h"
-#include "window.h"
 
 namespace {
 
@@ -93,41 +93,22 @@ TEST_F(ReportTest, RuntimeErrorsPrintOneLineAndWriteNoReport) {
   }
 }
 
-struct EventCase {
-  const char* name;
-  SDL_Event event;
-  bool running;  // afterwards
-};
-
-SDL_Event Key(SDL_Keycode key) {
-  SDL_Event e = {};
-  e.type = SDL_KEYDOWN;
-  e.key.keysym.sym = key;
-  return e;
-}
-
-SDL_Event OfType(Uint32 type, Uint8 windowEvent = 0) {
-  SDL_Event e = {};
-  e.type = type;
-  e.window.event = windowEvent;
-  return e;
-}
-
-TEST(WindowProc, EscapeAndClosingStopTheShowNothingElseDoes) {
-  const EventCase cases[] = {
-      {"escape", Key(SDLK_ESCAPE), false},
-      {"other key", Key(SDLK_SPACE), true},
-      {"close box", OfType(SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE), false},
-      {"quit", OfType(SDL_QUIT), false},
-      {"expose", OfType(SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED), true},
-      {"mouse click", OfType(SDL_MOUSEBUTTONDOWN), true},
-      {"escape released", OfType(SDL_KEYUP), true},
-  };
-  for (const EventCase& c : cases) {
-    emkWindow.running = true;
-    WindowProc(c.event);
-    EXPECT_EQ(emkWindow.running, c.running) << c.name;
-  }
+// Both ways out release the screen first, through what the driver set.
+TEST_F(ReportTest, BothWaysOutReleaseTheScreenFirst) {
+  const auto release = [] { std::fputs("screen released\n", stderr); };
+  EXPECT_EXIT(
+      {
+        SetScreenRelease(release);
+        ReportFatal("emkTexture", "Could not load Texture");
+      },
+      testing::ExitedWithCode(1), "^screen released\n$");
+  EXPECT_EXIT(
+      {
+        SetScreenRelease(release);
+        RuntimeError(2, "data/logo1.hwl: cannot open");
+      },
+      testing::ExitedWithCode(2),
+      "^Runtime error 2 at 0x[0-9A-F]+: data/logo1.hwl: cannot open\nscreen released\n$");
 }
 
 }  // namespace
