@@ -5,7 +5,7 @@
 // like every operation (memcpy_layer shows about 1). Both use the calling
 // thread's CPU time, which other processes on a busy machine disturb least.
 // The heaviest operations and the streaming 3 x 3 filters share their rows
-// with a worker thread (rows.h); the calling thread waits for it without
+// with a worker thread (parallel.h); the calling thread waits for it without
 // sleeping, so its time is close to the wall time, but x_memcpy_wall,
 // wall_ms and cpu_ms (from the wall time and the whole process's CPU time of
 // one run) are the honest figures for those. --row_worker=0 runs everything on one thread.
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "rows.h"
+#include "parallel.h"
 #include "texgen.h"
 
 namespace {
@@ -176,7 +176,7 @@ double MeasureMemcpy() {
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]) == "--row_worker=0") {
-      UseRowWorker(false);
+      UseParallelHelpers(false);
       std::copy(argv + i + 1, argv + argc + 1, argv + i);
       --argc;
       break;

@@ -7,16 +7,15 @@
 // pixel buffer. Working memory: 16-bit coefficient planes, a quarter-size plane per
 // image plane and a few rows.
 //
-// Larger images share the work with the persistent helper of hwl_worker.h:
-// planes are decoded and their coarse stages run one plane per task, then
-// the finest stage runs in chunks of row pairs, each written by one thread.
+// Larger images share the work with ParallelFor's helper: planes are decoded
+// and their coarse stages run one plane per task, then the finest stage runs
+// in chunks of row pairs, each written by one thread.
 // Everything the tasks touch is allocated beforehand, so they cannot fail.
 #include "hwl_dispatch.h"
 #include "hwl_pixels.h"
-#include "hwl_worker.h"
+#include "parallel.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -35,14 +34,14 @@ struct PlaneWork {
   StageSource ll;            // stage 0's low-low quadrant
   double* out1;              // stage 1's output
   double* spare;             // coarser stages' outputs
-  double* scratch[2];        // one cursor per thread
-  double* rows[2];           // two output rows per thread
+  double* scratch[kParallelSlots];  // one cursor per thread
+  double* rows[kParallelSlots];     // two output rows per thread
 };
 
 // Doubles of work space per plane for a w x h image.
 size_t PlaneDoubles(int w, int h) {
   const size_t quarter = size_t(w / 2) * (h / 2);
-  return quarter + quarter / 4 + 1 + 2 * (StageScratchSize(w) + 2 * size_t(w));
+  return quarter + quarter / 4 + 1 + kParallelSlots * (StageScratchSize(w) + 2 * size_t(w));
 }
 
 struct Reconstruction {
@@ -52,7 +51,6 @@ struct Reconstruction {
   uint8_t* pixels;
   PlaneWork work[3];
   int count, chunks;
-  std::atomic<int> nextPlane{0}, planesDone{0}, nextChunk{0};
 };
 
 // Decodes plane p and runs its coarse stages.
@@ -90,19 +88,6 @@ void ChunkTask(Reconstruction& r, int chunk, int thread) {
   }
 }
 
-// Every plane's coarse stages must be done before any chunk reads them.
-void ReconstructionJob(void* context, int thread) {
-  Reconstruction& r = *static_cast<Reconstruction*>(context);
-  for (int p; (p = r.nextPlane.fetch_add(1)) < r.count;) {
-    PlaneTask(r, p);
-    r.planesDone.fetch_add(1, std::memory_order_release);
-    r.planesDone.notify_all();
-  }
-  for (int done; (done = r.planesDone.load(std::memory_order_acquire)) < r.count;)
-    r.planesDone.wait(done, std::memory_order_acquire);
-  for (int c; (c = r.nextChunk.fetch_add(1)) < r.chunks;) ChunkTask(r, c, thread);
-}
-
 void Reconstruct(const HwlHeader& header, const RawPlane raw[3], int16_t* const coefficients[3],
                  const BandScales scales[3], double* memory, uint8_t* pixels) {
   const int w = header.width, h = header.height, levels = header.levels;
@@ -118,17 +103,29 @@ void Reconstruct(const HwlHeader& header, const RawPlane raw[3], int16_t* const 
     PlaneWork& pw = r.work[p];
     pw.out1 = memory + p * PlaneDoubles(w, h);
     pw.spare = pw.out1 + quarter;
-    pw.scratch[0] = pw.spare + quarter / 4 + 1;
-    pw.rows[0] = pw.scratch[0] + StageScratchSize(w);
-    pw.scratch[1] = pw.rows[0] + 2 * size_t(w);
-    pw.rows[1] = pw.scratch[1] + StageScratchSize(w);
+    double* next = pw.spare + quarter / 4 + 1;
+    for (int t = 0; t < kParallelSlots; ++t) {
+      pw.scratch[t] = next;
+      pw.rows[t] = next + StageScratchSize(w);
+      next = pw.rows[t] + 2 * size_t(w);
+    }
     for (int band = 0; band <= levels + 1; ++band)
       pw.factor[band] = BandFactor(scales[p].scale[band]);
   }
-  if (size_t(w) * h >= kSharedPixels)
-    RunShared(ReconstructionJob, &r);
-  else
-    ReconstructionJob(&r, 0);
+  auto planes = [&r](int, int first, int last) {
+    for (int p = first; p < last; ++p) PlaneTask(r, p);
+  };
+  auto chunks = [&r](int slot, int first, int last) {
+    for (int c = first; c < last; ++c) ChunkTask(r, c, slot);
+  };
+  // Every plane's coarse stages are done before any chunk reads them.
+  if (size_t(w) * h >= kSharedPixels) {
+    ParallelFor(r.count, 1, planes);
+    ParallelFor(r.chunks, 1, chunks);
+  } else {
+    planes(0, 0, r.count);
+    chunks(0, 0, r.chunks);
+  }
   // An odd last row is 0 in every plane, which packs to 0.
   const size_t rowBytes = size_t(w) * (r.count == 3 ? 4 : 1);
   if (h & 1) memset(pixels + size_t(h - 1) * rowBytes, 0, rowBytes);

@@ -6,13 +6,12 @@
 #include <cstring>
 #include <new>
 
-#include "sampler.h"
-
 TexGenState texGen;
 
 namespace {
 constexpr size_t kLayerAlign = 64;
-}
+size_t layerCapacity = 0;  // bytes each layer holds; kept while large enough
+}  // namespace
 
 int64_t TexTrunc64(double v) {
   // +-2^63 are exact in a double; NaN and everything outside gets the x86 answer.
@@ -134,24 +133,33 @@ void FreeLayers() {
     std::free(layer);
     layer = nullptr;
   }
+  layerCapacity = 0;
 }
 
 void InitLayers(int32_t width, int32_t height) {
-  FreeLayers();
   texGen.width = width;
   texGen.height = height;
   texGen.xMask = width - 1;
   texGen.yMask = height - 1;
-  // Layer 5 is zeroed too, so a program that reads it early is still
-  // deterministic. One byte more than the pixels: the distortions read each
-  // pixel as a 4-byte word (sampler.h). Cache-line aligned, so the wide byte
-  // kernels' loads of the same offset in two layers never split a line.
+  // One byte more than the pixels: the distortions read each pixel as a
+  // 4-byte word (sampler.h). Cache-line aligned, so the wide byte kernels'
+  // loads of the same offset in two layers never split a line. The layers
+  // stay between programs (fresh pages cost more than zeroing warm ones);
+  // layer 5 is zeroed too, so a program that reads it early is still
+  // deterministic.
   const size_t bytes = (TexLayerBytes() + 1 + kLayerAlign - 1) / kLayerAlign * kLayerAlign;
-  for (uint8_t*& layer : texGen.layers) {
-    layer = static_cast<uint8_t*>(std::aligned_alloc(kLayerAlign, bytes));
-    if (layer == nullptr) throw std::bad_alloc();
-    std::memset(layer, 0, bytes);
+  if (bytes > layerCapacity) {
+    FreeLayers();
+    for (uint8_t*& layer : texGen.layers) {
+      layer = static_cast<uint8_t*>(std::aligned_alloc(kLayerAlign, bytes));
+      if (layer == nullptr) {
+        FreeLayers();
+        throw std::bad_alloc();
+      }
+    }
+    layerCapacity = bytes;
   }
+  for (uint8_t* layer : texGen.layers) std::memset(layer, 0, bytes);
   for (OpStack& stack : texGen.stacks) stack.count = 0;
 }
 

@@ -1,6 +1,8 @@
-// dispatch.cpp - the opcode table, the checks that keep a program in bounds,
-// and RunOperation, which turns a parameter record into a call.
+// dispatch.cpp - the operation table, one row per operation, from which the
+// checks that keep a program in bounds, the text export and RunOperation all read.
+#include <array>
 #include <cstdio>
+#include <iterator>
 
 #include "ops.h"
 #include "texgen.h"
@@ -8,83 +10,122 @@
 namespace {
 
 constexpr uint8_t L0 = 1, L01 = 3, L012 = 7;
+constexpr int32_t kAny = INT32_MAX;
+
+int32_t I(const float* p, int k) { return SlotInt(p[k]); }
+bool B(const float* p, int k) { return SlotBool(p[k]); }
+
+// One row per operation: opcode, name, argument kinds, layer slots, the
+// limits beyond layer indices, and the call. The limits are the slots whose
+// values would loop forever, divide by zero, overflow a table or run away in
+// cost (a radius of 1024 already costs 2049 reads a pixel, and a larger one
+// overflows the 32-bit weight sum).
+const TexOpInfo kOps[] = {
+    // Sources: overwrite their whole target layer.
+    {0, "subPlasma", "iiiib", L0, {{1, 1, kAny, "a step must be 1 or more", false}},
+     [](const float* p) { subPlasma(I(p, 0), I(p, 1), I(p, 2), I(p, 3), B(p, 4)); }},
+    {1, "sinePlasma", "ifff", L0, {},
+     [](const float* p) { sinePlasma(I(p, 0), p[1], p[2], p[3]); }},
+    {2, "perlinNoise", "iiiiiib", L0, {{1, 1, kAny, "a step must be 1 or more", false}},
+     [](const float* p) {
+       perlinNoise(I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4), I(p, 5), B(p, 6));
+     }},
+    {3, "particle", "if", L0, {}, [](const float* p) { particle(I(p, 0), p[1]); }},
+    {4, "colorLayer", "iiii", L0, {},
+     [](const float* p) { colorLayer(I(p, 0), I(p, 1), I(p, 2), I(p, 3)); }},
+    {5, "checkerBoardLayer", "iiiiiiiii", L0,
+     {{1, 1, kAny, "a cell width must be 1 or more", false},
+      {2, 1, kAny, "a cell height must be 1 or more", false}},
+     [](const float* p) {
+       checkerBoardLayer(I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4), I(p, 5), I(p, 6), I(p, 7),
+                         I(p, 8));
+     }},
+    {6, "blobsLayer", "iiib", L0, {{2, INT32_MIN, 16, "at most 16 blobs", false}},
+     [](const float* p) { blobsLayer(I(p, 0), I(p, 1), I(p, 2), B(p, 3)); }},
+    // The slots hold the view's corners; the call takes origin and extent,
+    // subtracted in single precision.
+    {7, "mandelBrot", "iffff", L0, {},
+     [](const float* p) { mandelBrot(I(p, 0), p[1], p[3] - p[1], p[2], p[4] - p[2], 16.0f); }},
+    {8, "cellMachine", "iii", L0, {},
+     [](const float* p) { cellMachine(I(p, 0), I(p, 1), I(p, 2)); }},
+    // Combine
+    {10, "addLayers", "iiiff", L012, {},
+     [](const float* p) { addLayers(I(p, 0), I(p, 1), I(p, 2), p[3], p[4]); }},
+    {11, "mulLayers", "iiiff", L012, {},
+     [](const float* p) { mulLayers(I(p, 0), I(p, 1), I(p, 2), p[3], p[4]); }},
+    {12, "randCombineLayers", "iiiff", L012, {},
+     [](const float* p) { randCombineLayers(I(p, 0), I(p, 1), I(p, 2), p[3], p[4]); }},
+    {13, "minCombineLayers", "iiiff", L012, {},
+     [](const float* p) { minCombineLayers(I(p, 0), I(p, 1), I(p, 2), p[3], p[4]); }},
+    {14, "maxCombineLayers", "iiiff", L012, {},
+     [](const float* p) { maxCombineLayers(I(p, 0), I(p, 1), I(p, 2), p[3], p[4]); }},
+    {15, "xorLayers", "iiiff", L012, {},
+     [](const float* p) { xorLayers(I(p, 0), I(p, 1), I(p, 2), p[3], p[4]); }},
+    {16, "orLayers", "iiiff", L012, {},
+     [](const float* p) { orLayers(I(p, 0), I(p, 1), I(p, 2), p[3], p[4]); }},
+    {17, "andLayers", "iiiff", L012, {},
+     [](const float* p) { andLayers(I(p, 0), I(p, 1), I(p, 2), p[3], p[4]); }},
+    // Colour
+    {20, "scaleLayerRGB", "iifff", L01, {},
+     [](const float* p) { scaleLayerRGB(I(p, 0), I(p, 1), p[2], p[3], p[4]); }},
+    {21, "scaleLayerHSV", "iifff", L01, {},
+     [](const float* p) { scaleLayerHSV(I(p, 0), I(p, 1), p[2], p[3], p[4]); }},
+    {22, "adjustLayerRGB", "iiiii", L01, {},
+     [](const float* p) { adjustLayerRGB(I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4)); }},
+    {23, "adjustLayerHSV", "iifff", L01, {},
+     [](const float* p) { adjustLayerHSV(I(p, 0), I(p, 1), p[2], p[3], p[4]); }},
+    {24, "sineLayerRGB", "iifff", L01, {},
+     [](const float* p) { sineLayerRGB(I(p, 0), I(p, 1), p[2], p[3], p[4]); }},
+    {25, "equalizeRGB", "ii", L01, {}, [](const float* p) { equalizeRGB(I(p, 0), I(p, 1)); }},
+    {26, "stretchRGB", "ii", L01, {}, [](const float* p) { stretchRGB(I(p, 0), I(p, 1)); }},
+    // Filters
+    {30, "invertLayer", "ii", L01, {}, [](const float* p) { invertLayer(I(p, 0), I(p, 1)); }},
+    {31, "embossLayer", "ii", L01, {}, [](const float* p) { embossLayer(I(p, 0), I(p, 1)); }},
+    {32, "woodLayer", "iii", L01, {}, [](const float* p) { woodLayer(I(p, 0), I(p, 1), I(p, 2)); }},
+    {33, "blurLayer", "ii", L01, {}, [](const float* p) { blurLayer(I(p, 0), I(p, 1)); }},
+    {34, "sharpenLayer", "ii", L01, {}, [](const float* p) { sharpenLayer(I(p, 0), I(p, 1)); }},
+    {35, "edgeHLayer", "ii", L01, {}, [](const float* p) { edgeHLayer(I(p, 0), I(p, 1)); }},
+    {36, "edgeVLayer", "ii", L01, {}, [](const float* p) { edgeVLayer(I(p, 0), I(p, 1)); }},
+    {37, "motionBlur", "iii", L01, {{2, 0, 1024, "a radius must be 0 to 1024", false}},
+     [](const float* p) { motionBlur(I(p, 0), I(p, 1), I(p, 2)); }},
+    {38, "makeTilable", "iii", L01, {},
+     [](const float* p) { makeTilable(I(p, 0), I(p, 1), I(p, 2)); }},
+    {39, "medianLayer", "ii", L01, {}, [](const float* p) { medianLayer(I(p, 0), I(p, 1)); }},
+    // Distortions
+    {40, "sineDistort", "iiffff", L01, {},
+     [](const float* p) { sineDistort(I(p, 0), I(p, 1), p[2], p[3], p[4], p[5]); }},
+    {41, "twirlLayer", "iiff", L01, {{3, 0, 0, "a radius scale must not be 0", true}},
+     [](const float* p) { twirlLayer(I(p, 0), I(p, 1), p[2], p[3]); }},
+    {42, "mapDistort", "iiiff", L012, {},
+     [](const float* p) { mapDistort(I(p, 0), I(p, 1), I(p, 2), p[3], p[4]); }},
+    {43, "tileLayer", "ii", L01, {}, [](const float* p) { tileLayer(I(p, 0), I(p, 1)); }},
+    {44, "noiseDistort", "iiii", L01, {},
+     [](const float* p) { noiseDistort(I(p, 0), I(p, 1), I(p, 2), I(p, 3)); }},
+    {45, "moveDistort", "iiii", L01, {},
+     [](const float* p) { moveDistort(I(p, 0), I(p, 1), I(p, 2), I(p, 3)); }},
+    // Quadrants are 1 to 4; anything else has no meaning and does nothing.
+    {46, "kaleidLayer", "iii", L01, {},
+     [](const float* p) {
+       if (I(p, 2) >= 1 && I(p, 2) <= 4) kaleidLayer(I(p, 0), I(p, 1), I(p, 2));
+     }},
+    {47, "tunnelDistort", "iif", L01, {},
+     [](const float* p) { tunnelDistort(I(p, 0), I(p, 1), p[2]); }},
+    {48, "sculptureLayer", "ii", L01, {}, [](const float* p) { sculptureLayer(I(p, 0), I(p, 1)); }},
+    {49, "logPolLayer", "ii", L01, {}, [](const float* p) { logPolLayer(I(p, 0), I(p, 1)); }},
+    {50, "erodeLayer", "ii", L01, {}, [](const float* p) { erodeLayer(I(p, 0), I(p, 1)); }},
+    {51, "dilateLayer", "ii", L01, {}, [](const float* p) { dilateLayer(I(p, 0), I(p, 1)); }},
+};
 
 constexpr int kOpcodeLimit = 52;
-const TexOpInfo kOps[kOpcodeLimit] = {
-    {"subPlasma", "iiiib", L0},
-    {"sinePlasma", "ifff", L0},
-    {"perlinNoise", "iiiiiib", L0},
-    {"particle", "if", L0},
-    {"colorLayer", "iiii", L0},
-    {"checkerBoardLayer", "iiiiiiiii", L0},
-    {"blobsLayer", "iiib", L0},
-    {"mandelBrot", "iffff", L0},  // called with (slot 0, 1, 3-1, 2, 4-2, 16)
-    {"cellMachine", "iii", L0},
-    {},
-    {"addLayers", "iiiff", L012},
-    {"mulLayers", "iiiff", L012},
-    {"randCombineLayers", "iiiff", L012},
-    {"minCombineLayers", "iiiff", L012},
-    {"maxCombineLayers", "iiiff", L012},
-    {"xorLayers", "iiiff", L012},
-    {"orLayers", "iiiff", L012},
-    {"andLayers", "iiiff", L012},
-    {},
-    {},
-    {"scaleLayerRGB", "iifff", L01},
-    {"scaleLayerHSV", "iifff", L01},
-    {"adjustLayerRGB", "iiiii", L01},
-    {"adjustLayerHSV", "iifff", L01},
-    {"sineLayerRGB", "iifff", L01},
-    {"equalizeRGB", "ii", L01},
-    {"stretchRGB", "ii", L01},
-    {},
-    {},
-    {},
-    {"invertLayer", "ii", L01},
-    {"embossLayer", "ii", L01},
-    {"woodLayer", "iii", L01},
-    {"blurLayer", "ii", L01},
-    {"sharpenLayer", "ii", L01},
-    {"edgeHLayer", "ii", L01},
-    {"edgeVLayer", "ii", L01},
-    {"motionBlur", "iii", L01},
-    {"makeTilable", "iii", L01},
-    {"medianLayer", "ii", L01},
-    {"sineDistort", "iiffff", L01},
-    {"twirlLayer", "iiff", L01},
-    {"mapDistort", "iiiff", L012},
-    {"tileLayer", "ii", L01},
-    {"noiseDistort", "iiii", L01},
-    {"moveDistort", "iiii", L01},
-    {"kaleidLayer", "iii", L01},
-    {"tunnelDistort", "iif", L01},
-    {"sculptureLayer", "ii", L01},
-    {"logPolLayer", "ii", L01},
-    {"erodeLayer", "ii", L01},
-    {"dilateLayer", "ii", L01},
-};
 
-// Beyond layer indices, the slots whose values would loop forever, divide by
-// zero, overflow a table or run away in cost (a radius of 1024 already costs
-// 2049 reads a pixel, and a larger one overflows the 32-bit weight sum).
-enum RuleKind { kIntRange, kFloatNonZero };
-struct SlotRule {
-  int32_t opcode;
-  int slot;
-  RuleKind kind;
-  int32_t lo, hi;
-  const char* need;
-};
-const SlotRule kRules[] = {
-    {0, 1, kIntRange, 1, INT32_MAX, "a step must be 1 or more"},
-    {2, 1, kIntRange, 1, INT32_MAX, "a step must be 1 or more"},
-    {5, 1, kIntRange, 1, INT32_MAX, "a cell width must be 1 or more"},
-    {5, 2, kIntRange, 1, INT32_MAX, "a cell height must be 1 or more"},
-    {6, 2, kIntRange, INT32_MIN, 16, "at most 16 blobs"},
-    {37, 2, kIntRange, 0, 1024, "a radius must be 0 to 1024"},
-    {41, 3, kFloatNonZero, 0, 0, "a radius scale must not be 0"},
-};
+// Row of each opcode, -1 where there is none.
+constexpr auto kRowOf = [] {
+  std::array<int8_t, kOpcodeLimit> rows{};
+  rows.fill(-1);
+  for (int i = 0; i < static_cast<int>(std::size(kOps)); ++i)
+    rows[kOps[i].opcode] = static_cast<int8_t>(i);
+  return rows;
+}();
 
 std::string FormatFloat(float v) {
   char text[32];
@@ -95,13 +136,13 @@ std::string FormatFloat(float v) {
 }  // namespace
 
 const TexOpInfo* FindTexOp(int32_t opcode) {
-  if (opcode < 0 || opcode >= kOpcodeLimit || kOps[opcode].name == nullptr) return nullptr;
-  return &kOps[opcode];
+  if (opcode < 0 || opcode >= kOpcodeLimit || kRowOf[opcode] < 0) return nullptr;
+  return &kOps[kRowOf[opcode]];
 }
 
 int32_t FindTexOpcode(std::string_view name) {
-  for (int32_t op = 0; op < kOpcodeLimit; ++op)
-    if (kOps[op].name != nullptr && name == kOps[op].name) return op;
+  for (const TexOpInfo& op : kOps)
+    if (name == op.name) return op.opcode;
   return -1;
 }
 
@@ -117,17 +158,17 @@ bool ValidateOperation(int32_t opcode, const OpParams& params, std::string& erro
       return false;
     }
   }
-  for (const SlotRule& rule : kRules) {
-    if (rule.opcode != opcode) continue;
-    const float v = params.slot[rule.slot];
-    if (rule.kind == kFloatNonZero) {
+  for (const TexSlotLimit& limit : info->limits) {
+    if (limit.need == nullptr) continue;
+    const float v = params.slot[limit.slot];
+    if (limit.nonZero) {
       if (v != 0.0f) continue;
-      error = "slot " + std::to_string(rule.slot) + " is " + FormatFloat(v) + "; " + rule.need;
+      error = "slot " + std::to_string(limit.slot) + " is " + FormatFloat(v) + "; " + limit.need;
       return false;
     }
     const int32_t n = SlotInt(v);
-    if (n < rule.lo || n > rule.hi) {
-      error = "slot " + std::to_string(rule.slot) + " is " + std::to_string(n) + "; " + rule.need;
+    if (n < limit.lo || n > limit.hi) {
+      error = "slot " + std::to_string(limit.slot) + " is " + std::to_string(n) + "; " + limit.need;
       return false;
     }
   }
@@ -158,61 +199,6 @@ bool ValidateProgram(const OpStack stacks[kTexStackCount], std::string& error) {
 
 bool RunOperation(int32_t opcode, const OpParams& params, std::string& error) {
   if (!ValidateOperation(opcode, params, error)) return false;
-  const float* p = params.slot;
-  auto I = [p](int k) { return SlotInt(p[k]); };
-  auto B = [p](int k) { return SlotBool(p[k]); };
-  switch (opcode) {
-    case 0: subPlasma(I(0), I(1), I(2), I(3), B(4)); break;
-    case 1: sinePlasma(I(0), p[1], p[2], p[3]); break;
-    case 2: perlinNoise(I(0), I(1), I(2), I(3), I(4), I(5), B(6)); break;
-    case 3: particle(I(0), p[1]); break;
-    case 4: colorLayer(I(0), I(1), I(2), I(3)); break;
-    case 5: checkerBoardLayer(I(0), I(1), I(2), I(3), I(4), I(5), I(6), I(7), I(8)); break;
-    case 6: blobsLayer(I(0), I(1), I(2), B(3)); break;
-    // The view's corners become origin and extent, subtracted in single precision.
-    case 7: mandelBrot(I(0), p[1], p[3] - p[1], p[2], p[4] - p[2], 16.0f); break;
-    case 8: cellMachine(I(0), I(1), I(2)); break;
-    case 10: addLayers(I(0), I(1), I(2), p[3], p[4]); break;
-    case 11: mulLayers(I(0), I(1), I(2), p[3], p[4]); break;
-    case 12: randCombineLayers(I(0), I(1), I(2), p[3], p[4]); break;
-    case 13: minCombineLayers(I(0), I(1), I(2), p[3], p[4]); break;
-    case 14: maxCombineLayers(I(0), I(1), I(2), p[3], p[4]); break;
-    case 15: xorLayers(I(0), I(1), I(2), p[3], p[4]); break;
-    case 16: orLayers(I(0), I(1), I(2), p[3], p[4]); break;
-    case 17: andLayers(I(0), I(1), I(2), p[3], p[4]); break;
-    case 20: scaleLayerRGB(I(0), I(1), p[2], p[3], p[4]); break;
-    case 21: scaleLayerHSV(I(0), I(1), p[2], p[3], p[4]); break;
-    case 22: adjustLayerRGB(I(0), I(1), I(2), I(3), I(4)); break;
-    case 23: adjustLayerHSV(I(0), I(1), p[2], p[3], p[4]); break;
-    case 24: sineLayerRGB(I(0), I(1), p[2], p[3], p[4]); break;
-    case 25: equalizeRGB(I(0), I(1)); break;
-    case 26: stretchRGB(I(0), I(1)); break;
-    case 30: invertLayer(I(0), I(1)); break;
-    case 31: embossLayer(I(0), I(1)); break;
-    case 32: woodLayer(I(0), I(1), I(2)); break;
-    case 33: blurLayer(I(0), I(1)); break;
-    case 34: sharpenLayer(I(0), I(1)); break;
-    case 35: edgeHLayer(I(0), I(1)); break;
-    case 36: edgeVLayer(I(0), I(1)); break;
-    case 37: motionBlur(I(0), I(1), I(2)); break;
-    case 38: makeTilable(I(0), I(1), I(2)); break;
-    case 39: medianLayer(I(0), I(1)); break;
-    case 40: sineDistort(I(0), I(1), p[2], p[3], p[4], p[5]); break;
-    case 41: twirlLayer(I(0), I(1), p[2], p[3]); break;
-    case 42: mapDistort(I(0), I(1), I(2), p[3], p[4]); break;
-    case 43: tileLayer(I(0), I(1)); break;
-    case 44: noiseDistort(I(0), I(1), I(2), I(3)); break;
-    case 45: moveDistort(I(0), I(1), I(2), I(3)); break;
-    case 46:
-      // Quadrants are 1 to 4; anything else has no meaning and does nothing.
-      if (I(2) >= 1 && I(2) <= 4) kaleidLayer(I(0), I(1), I(2));
-      break;
-    case 47: tunnelDistort(I(0), I(1), p[2]); break;
-    case 48: sculptureLayer(I(0), I(1)); break;
-    case 49: logPolLayer(I(0), I(1)); break;
-    case 50: erodeLayer(I(0), I(1)); break;
-    case 51: dilateLayer(I(0), I(1)); break;
-    default: break;  // outside the table: skipped
-  }
-  return true;
+  if (const TexOpInfo* info = FindTexOp(opcode)) info->run(params.slot);
+  return true;  // outside the table: skipped
 }

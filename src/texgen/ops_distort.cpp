@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ops.h"
-#include "rows.h"
+#include "parallel.h"
 #include "sampler.h"
 #include "scratch.h"
 #include "sculpture.h"
@@ -175,7 +175,7 @@ void sineDistort(int32_t source, int32_t dest, float rowFrequency, float xAmplit
     // The memos hold exact results, so each worker keeps its own.
     std::vector<RampMemo> memos(2 * static_cast<size_t>(w));
     const LayerSampler scratch(kTexScratchLayer);
-    ForRows(texGen.height, 16, [&](int slot, int first, int last) {
+    ParallelFor(texGen.height, 16, [&](int slot, int first, int last) {
       RampMemo* columnRamps = memos.data() + slot * w;
       RunKernel([&] {
         for (int y = first; y < last; ++y) {
@@ -210,7 +210,7 @@ void twirlLayer(int32_t source, int32_t dest, float strength, float radiusScale)
     std::vector<float> rotations(4 * n);
     std::vector<int32_t> allWholes(4 * static_cast<size_t>(w));
     std::vector<float> allRamps(8 * static_cast<size_t>(w));  // and the fractions
-    ForRows(cy + 1, 4, [&](int slot, int firstDy, int lastDy) {
+    ParallelFor(cy + 1, 4, [&](int slot, int firstDy, int lastDy) {
       float* cosines = rotations.data() + 2 * slot * n;
       float* sines = cosines + n;
       int32_t* wholes = allWholes.data() + 2 * slot * static_cast<size_t>(w);
@@ -256,7 +256,7 @@ void mapDistort(int32_t source, int32_t map, int32_t dest, float xFactor, float 
     RampMemo memos[2][2][256];  // per worker slot, x and y; exact results
     const uint8_t* m = texGen.layers[map];
     const LayerSampler sampler(source);
-    ForRows(texGen.height, 16, [&](int slot, int first, int last) {
+    ParallelFor(texGen.height, 16, [&](int slot, int first, int last) {
       RampMemo* xRamps = memos[slot][0];
       RampMemo* yRamps = memos[slot][1];
       RunKernel([&] {
@@ -372,7 +372,7 @@ void tunnelDistort(int32_t source, int32_t dest, float depth) {
     // layer (row `height`, column `width`) are skipped.
     // Each dy writes rows cy + dy and cy - dy only (the latter but column 0).
     std::vector<int> columns(2 * static_cast<size_t>(texGen.width));
-    ForRows(cy + 1, 4, [&](int slot, int first, int last) {
+    ParallelFor(cy + 1, 4, [&](int slot, int first, int last) {
       int* dxs = columns.data() + slot * texGen.width;
       for (int dy = first - cy; dy < last - cy; ++dy) {
         int n = 0;
@@ -422,7 +422,7 @@ void logPolLayer(int32_t source, int32_t dest) {
     const size_t w = texGen.width;
     std::vector<int32_t> wholes(4 * w);  // per worker slot
     std::vector<float> ramps(8 * w);     // and the fractions
-    ForRows(texGen.height, 16, [&](int slot, int first, int last) {
+    ParallelFor(texGen.height, 16, [&](int slot, int first, int last) {
       RunKernel([&] {
         LogPolRows(sampler, out, first, last, cosines.data(), sines.data(), k, wholes.data() + 2 * slot * w,
                    ramps.data() + 4 * slot * w);

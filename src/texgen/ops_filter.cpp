@@ -7,7 +7,7 @@
 // vectorises (in the plain and the wide build, scratch.h), except
 // embossLayer, sharpenLayer and medianLayer, whose wide build is written out
 // in AVX-512 intrinsics with VBMI; only the two border columns of each row
-// take the wrapped path. They share their rows with the row worker (rows.h).
+// take the wrapped path. They share their rows with the helper thread (parallel.h).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -252,7 +252,7 @@ struct EmbossWide {
 #define STREAM_KERNEL(K) nullptr
 #endif
 
-// The 3 x 3 filters share their rows with the row worker in two blocks (each
+// The 3 x 3 filters share their rows with the helper thread in two blocks (each
 // further block costs more in hand-overs than it gains), or one below 64 rows.
 int FilterBlockRows() { return std::max(32, texGen.height / 2); }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ops.h"
-#include "rows.h"
+#include "parallel.h"
 #include "scratch.h"
 #include "texgen.h"
 #if defined(__x86_64__)
@@ -119,7 +119,7 @@ inline void AddRowSaturating(uint8_t* __restrict p, const uint8_t* r, const uint
 }
 
 // The cells of a step that divides both sides (a power of two), rows of the
-// layer shared with the row worker. No cell covers a grid point but its own
+// layer shared with the helper thread. No cell covers a grid point but its own
 // top-left one, which it leaves as it is (weight 1), so the corners come from
 // the drawn grid and every row is independent. Cells narrower than
 // kMinCellRun have their corners and weights laid out along the whole row, so
@@ -149,7 +149,7 @@ void BlendCellsByRow(int layer, int step, int channels, const std::vector<double
   }
   int loaded[2] = {-1, -1};                                 // cell row whose corners a slot holds
   const size_t plane = static_cast<size_t>(step) * row;
-  ForRows(h, 8, [&](int slot, int first, int last) {
+  ParallelFor(h, 8, [&](int slot, int first, int last) {
     RunKernel([&] {
       uint8_t* blended = blendedRows.data() + slot * 3 * row;
       for (int y = first; y < last; ++y) {
@@ -422,7 +422,7 @@ void blobsLayer(int32_t layer, int32_t seed, int32_t count, bool colour) {
   // its blobs in order, and the loop over the row vectorises.
   const size_t row = w;
   std::vector<float> sums(8 * row);  // per worker slot: three channels and a field
-  ForRows(static_cast<int>(h), 8, [&](int slot, int first, int last) {
+  ParallelFor(static_cast<int>(h), 8, [&](int slot, int first, int last) {
     float* const t[3] = {sums.data() + 4 * slot * row, sums.data() + (4 * slot + 1) * row,
                          sums.data() + (4 * slot + 2) * row};
     float* const field = sums.data() + (4 * slot + 3) * row;
@@ -600,7 +600,7 @@ void mandelBrot(int32_t layer, float left, float viewWidth, float top, float vie
     ci = static_cast<float>(static_cast<double>(ci) + stepY);
   }
   std::vector<uint8_t> counts(2 * static_cast<size_t>(w));
-  ForRows(texGen.height, 8, [&](int slot, int first, int last) {
+  ParallelFor(texGen.height, 8, [&](int slot, int first, int last) {
     uint8_t* n = counts.data() + slot * w;
     for (int y = first; y < last; ++y) {
 #if defined(__x86_64__)

@@ -133,7 +133,6 @@ bool RunTexProgram(uint32_t** pixels, const OpStack stacks[kTexStackCount], int3
   uint32_t* out = *pixels;
   for (size_t i = 0; i < count; ++i, rgb += 3)
     out[i] = static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];
-  FreeLayers();
   return true;
 }
 

@@ -31,12 +31,6 @@ inline SamplePoint SplitCoordinate(double v) {
   return {whole, static_cast<float>(v - whole)};
 }
 
-// CosineRamp as its formula says, with the C library's cos and without its
-// memo, for fractions that seldom repeat.
-inline float RampOf(float f) {
-  return static_cast<float>((1.0 - std::cos(static_cast<double>(f) * kTexPi)) * 0.5);
-}
-
 // The ramp without a library call, for eight fractions at once, where that
 // is certain to give the same single; `sure` marks those lanes. (1 - cos X)
 // / 2 is sin^2(X / 2), and X / 2 is exact: the series for sin up to y^23 on

@@ -10,7 +10,7 @@
 // still being read, the result is built aside (one temporary layer, only on
 // that path) and then put in place. Afterwards layer 5 holds the source copy
 // or the built result, exactly as the pattern says; later operations read it.
-// Copy first by rows shares the work with the row worker and, where nothing
+// Copy first by rows shares the work with the helper thread and, where nothing
 // can write the source meanwhile, reads the source itself instead of the
 // copy: the same bytes.
 #pragma once
@@ -21,7 +21,7 @@
 #include <cstring>
 #include <vector>
 
-#include "rows.h"
+#include "parallel.h"
 #include "texgen.h"
 
 inline size_t RowBytes() { return static_cast<size_t>(texGen.width) * 3; }
@@ -94,7 +94,7 @@ void RunCopyFirst(int source, int dest, Compute compute) {
   std::memcpy(scratch, result.data(), TexLayerBytes());
 }
 
-// Copy first with the rows shared with the row worker in blocks of
+// Copy first with the rows shared with the helper thread in blocks of
 // `blockRows`: walk(src, out, first, last) computes rows [first, last) of out
 // from any rows of src. When the destination is neither the source nor layer
 // 5, nothing writes the source while the walk runs, so src is the source
@@ -108,14 +108,14 @@ void RunCopyFirstByRows(int source, int dest, int blockRows, const Walk& walk) {
     uint8_t* scratch = texGen.layers[kTexScratchLayer];
     uint8_t* out = texGen.layers[dest];
     const size_t row = RowBytes();
-    ForRows(texGen.height, blockRows, [&](int, int first, int last) {
+    ParallelFor(texGen.height, blockRows, [&](int, int first, int last) {
       if (source != kTexScratchLayer) std::memcpy(scratch + first * row, src + first * row, (last - first) * row);
       walk(src, out, first, last);
     });
     return;
   }
   RunCopyFirst(source, dest, [&](uint8_t* out) {
-    ForRows(texGen.height, blockRows,
+    ParallelFor(texGen.height, blockRows,
             [&](int, int first, int last) { walk(texGen.layers[kTexScratchLayer], out, first, last); });
   });
 }

@@ -18,6 +18,7 @@
 // errors: they are skipped, as are operations past a stack's count.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -62,12 +63,23 @@ inline uint8_t* TexPixel(int layer, int x, int y) {
   return texGen.layers[layer] + (static_cast<size_t>(y) * texGen.width + x) * 3;
 }
 
-// Opcode table. `slots` holds one kind letter per argument, in slot order:
-// 'i' int (64-bit truncation, low 32 bits), 'f' float, 'b' bool (== 1.0).
+// Operation table (dispatch.cpp), one row per operation. `slots` holds one
+// kind letter per argument, in slot order: 'i' int (64-bit truncation, low 32
+// bits), 'f' float, 'b' bool (== 1.0). A limit with a `need` refuses an int
+// slot outside lo..hi, or with `nonZero` a float slot of 0, giving `need`.
+struct TexSlotLimit {
+  int slot;
+  int32_t lo, hi;
+  const char* need;
+  bool nonZero;
+};
 struct TexOpInfo {
+  int32_t opcode;
   const char* name;
   const char* slots;
   uint8_t layerSlots;  // bit k set: slot k is a layer index 0 to 5
+  TexSlotLimit limits[2];
+  void (*run)(const float* slots);
 };
 const TexOpInfo* FindTexOp(int32_t opcode);  // nullptr outside the table
 int32_t FindTexOpcode(std::string_view name);  // -1 for an unknown name
@@ -92,7 +104,9 @@ void StoreTexProgram(const OpStack stacks[kTexStackCount], uint8_t out[kTexFileB
 bool ReadTexFile(const char* fileName, OpStack stacks[kTexStackCount], std::string& error);
 bool WriteTexFile(const char* fileName, const OpStack stacks[kTexStackCount], std::string& error);
 
-// Core. InitLayers needs a size accepted by TexSizeValid.
+// Core. InitLayers needs a size accepted by TexSizeValid; it zeroes the
+// layers, keeping the previous ones while they are large enough. RunTexProgram
+// leaves them for the next program; FreeLayers releases them.
 void InitLayers(int32_t width, int32_t height);
 void FreeLayers();
 // Runs one operation; false (nothing runs) when ValidateOperation refuses it.
@@ -139,6 +153,11 @@ Rgb CosineBlend(Rgb p00, Rgb p10, Rgb p01, Rgb p11, float fx, float fy);
 // CosineBlend in two halves, for loops that reuse the weights of a fraction:
 // CosineBlend(..., fx, fy) == BlendRgb(..., CosineRamp(fx), CosineRamp(fy)).
 float CosineRamp(float f);
+// CosineRamp as its formula says, with the C library's cos and without its
+// memo, for fractions that seldom repeat.
+inline float RampOf(float f) {
+  return static_cast<float>((1.0 - std::cos(static_cast<double>(f) * kTexPi)) * 0.5);
+}
 Rgb BlendRgb(Rgb p00, Rgb p10, Rgb p01, Rgb p11, float wx, float wy);
 Rgb SampleLayer(int layer, double x, double y);
 uint32_t ApproxIntSqrt(uint32_t n);

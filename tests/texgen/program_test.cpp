@@ -15,7 +15,7 @@
 
 #include "export.h"
 #include "kernel_widths.h"
-#include "rows.h"
+#include "parallel.h"
 #include "texgen.h"
 
 namespace {
@@ -165,7 +165,7 @@ TEST(WholeProgram, RowWorkerChangesNoByte) {
             std::copy(std::begin(slots), std::end(slots), fill.slot);
             EXPECT_TRUE(RunOperation(0, fill, error));
           }
-          UseRowWorker(worker);
+          UseParallelHelpers(worker);
           EXPECT_TRUE(RunOperation(op.opcode, p, error));
           std::vector<uint8_t> all;
           for (uint8_t* layer : texGen.layers) all.insert(all.end(), layer, layer + TexLayerBytes());
@@ -176,7 +176,7 @@ TEST(WholeProgram, RowWorkerChangesNoByte) {
         EXPECT_EQ(run(true), single) << "opcode " << op.opcode << " at " << w << "x" << h;
       }
     });
-    UseRowWorker(true);
+    UseParallelHelpers(true);
     FreeLayers();
   }
 }

@@ -8,7 +8,7 @@
 
 #include "kernel_widths.h"
 #include "ops.h"
-#include "rows.h"
+#include "parallel.h"
 #include "texgen.h"
 
 namespace {
@@ -142,7 +142,7 @@ TEST_F(Sources, PerlinNoiseMatchesOctaveByOctaveReference) {
     ForEachKernelWidth([&] {
       const int other = c.layer == 5 ? 5 : c.layer == 1 ? 2 : 1;  // layer 5 adds the octave to itself
       for (bool worker : {false, true}) {
-        UseRowWorker(worker);
+        UseParallelHelpers(worker);
         colorLayer(5, 1, 2, 3);
         texGen.texSeed = 17;
         ReferenceSubPlasma(other, c.step, 0, 1, c.colour);
@@ -169,7 +169,7 @@ TEST_F(Sources, PerlinNoiseMatchesOctaveByOctaveReference) {
         EXPECT_EQ(texGen.texSeed, seedAfter) << what;
       }
     });
-    UseRowWorker(true);
+    UseParallelHelpers(true);
     FreeLayers();
   }
 }
