@@ -1,6 +1,6 @@
-// Feeds arbitrary bytes to LoadTex as a program at 32 x 32 (small only so that
-// each run is fast), then checks that a program the checks accept survives its
-// text: export, compile and export again give the same text.
+// Feeds arbitrary bytes to LoadTex as a program at the show's 256 x 256, then
+// checks that a program the checks accept survives its text: export, compile
+// and export again give the same text.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -9,11 +9,11 @@
 #include "texgen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  uint32_t pixels[32 * 32];
+  static uint32_t pixels[256 * 256];
   uint32_t* out = pixels;
   std::string error;
   texGen.texSeed = 0;
-  LoadTexMemory(&out, data, size, 32, 32, false, error);
+  LoadTexMemory(&out, data, size, 256, 256, false, error);
 
   auto stacks = std::make_unique<OpStack[]>(kTexStackCount);
   auto again = std::make_unique<OpStack[]>(kTexStackCount);

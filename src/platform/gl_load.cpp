@@ -69,10 +69,11 @@ const char* GlLoadProblem(const char** module) {
   return nullptr;
 }
 
+// No dlclose: the driver's libraries (and GTK, fontconfig, D-Bus beside them)
+// keep allocations reachable only from their own globals, which would read as
+// leaks once unmapped; the process keeps them until it ends anyway.
 void UnloadGL() {
   gl = GlTable{};
-  if (gluLibrary.handle) dlclose(gluLibrary.handle);
-  if (glLibrary.handle) dlclose(glLibrary.handle);
   gluLibrary = Library{};
   glLibrary = Library{};
 }

@@ -19,7 +19,7 @@ bool LoadGLU(const char* library);
 // a missing entry point. *module is "OpenGL" or "GLu".
 const char* GlLoadProblem(const char** module);
 
-// Clears the table and frees the libraries, GLU first.
+// Clears the table; the libraries stay loaded until the process ends.
 void UnloadGL();
 
 // The address of `name` in a library dlopen returned, or null (also when

@@ -79,6 +79,9 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
 }  // namespace
 
 void ReportFatal(const char* module, const char* message) {
+  // Also on stderr: without a display, or where error.txt cannot be written,
+  // that line is all anyone sees.
+  std::fprintf(stderr, "kestrel: %s: %s\n", module, message);
   WriteReportFile(module, message);
   if (screenRelease) screenRelease();
   // Out at once: the music and the rasteriser still run threads of their own.
@@ -107,5 +110,10 @@ void InstallRuntimeErrorHandlers() {
   action.sa_sigaction = OnFatalSignal;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
   sigemptyset(&action.sa_mask);
+#ifdef KESTREL_SANITIZE
+  // The sanitizer's own handler names a bad access and prints where it happened.
+  for (int signal : {SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
+#else
   for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
+#endif
 }

@@ -13,7 +13,7 @@ constexpr int kMandelBrot = 7;
 // Shortest text that reads back as the same value, plain decimal in the middle range.
 template <typename T>
 std::string FormatNumber(T v) {
-  char text[400] = {};
+  char text[400] = {};  // all of it defined, for the memory checkers
   const T magnitude = std::fabs(v);
   const bool exponent = (magnitude != 0 && magnitude < T(0.00001)) || magnitude >= T(1e15);
   const auto res = std::to_chars(text, text + sizeof text, v,

@@ -57,8 +57,8 @@ TEST_P(ContentImage, DecodesAsASquareColourTextureShapedForItsUse) {
   // The show uploads three components from blue, green, red, 0 pixels: only
   // 24-bit images give that layout; OpenGL 1.1 needs power-of-two sides.
   ASSERT_EQ(header.bitsPerPixel, 24);
-  ASSERT_EQ(header.width, header.height);
-  ASSERT_GE(header.width, 64);
+  ASSERT_EQ(int{header.width}, int{header.height});
+  ASSERT_GE(int{header.width}, 64);
   ASSERT_EQ(header.width & (header.width - 1), 0);
   ASSERT_EQ(header.width % (2 << header.levels), 0);
   Decoded image{header.width, pixels};

@@ -181,8 +181,8 @@ TEST(HwlEncoder, ColourRoundTripKeepsDetail) {
 
   // Header counts of all three planes, and fewer bits cost quality.
   for (int p = 0; p < 3; ++p) {
-    EXPECT_GT(header.symbolCount[p], 0u);
-    EXPECT_GT(header.valueCount[p], 0u);
+    EXPECT_GT(uint32_t{header.symbolCount[p]}, 0u);
+    EXPECT_GT(uint32_t{header.valueCount[p]}, 0u);
   }
   std::vector<uint8_t> coarse;
   ASSERT_EQ(LoadString(EncodeImage(rgb, w, h, 2, 4), coarse, header), HwlStatus::kOk);
@@ -200,8 +200,8 @@ TEST(HwlEncoder, ColourHeaderCountsMatchTheCoder) {
   EXPECT_EQ(header.bitsPerPixel, 24);
   const uint32_t symbols[3] = {4, 4, 4}, values[3] = {1, 0, 3};
   for (int p = 0; p < 3; ++p) {
-    EXPECT_EQ(header.symbolCount[p], symbols[p]) << p;
-    EXPECT_EQ(header.valueCount[p], values[p]) << p;
+    EXPECT_EQ(uint32_t{header.symbolCount[p]}, symbols[p]) << p;
+    EXPECT_EQ(uint32_t{header.valueCount[p]}, values[p]) << p;
     EXPECT_EQ(header.valueBits[p], bits[p]) << p;
   }
   // 36 + three tables + per plane one symbol byte and the value bytes.

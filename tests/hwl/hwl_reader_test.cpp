@@ -82,7 +82,7 @@ TEST(HwlReader, RefusesHostileAndTruncatedFiles) {
     if (file.size() >= kHwlHeaderBytes) {
       EXPECT_EQ(header.bitsPerPixel, static_cast<uint8_t>(file[7])) << c.name;
     } else {
-      EXPECT_EQ(header.height, 0) << c.name;
+      EXPECT_EQ(int{header.height}, 0) << c.name;
     }
     if (status != HwlStatus::kOk) {
       EXPECT_EQ(pixels, (std::vector<uint8_t>{1, 2, 3})) << c.name;
@@ -127,7 +127,7 @@ TEST(HwlReader, FilesByName) {
 
   HwlHeader header;
   ASSERT_EQ(ReadHwlHeader(path.c_str(), &header), HwlStatus::kOk);
-  EXPECT_EQ(header.width, 8);
+  EXPECT_EQ(int{header.width}, 8);
   std::vector<int32_t> planes[3];
   BandScales scales[3];
   ASSERT_EQ(ReadHwlPlanes(path.c_str(), planes, scales), HwlStatus::kOk);
@@ -140,7 +140,7 @@ TEST(HwlReader, FilesByName) {
 
   header.width = 7;
   EXPECT_EQ(LoadHwl(pixels, header, path.c_str(), true), HwlStatus::kCannotOpen);
-  EXPECT_EQ(header.width, 0);
+  EXPECT_EQ(int{header.width}, 0);
   EXPECT_EQ(ReadHwlPlanes(path.c_str(), planes, scales), HwlStatus::kCannotOpen);
 }
 

@@ -40,7 +40,8 @@ class ReportTest : public testing::Test {
 
 TEST_F(ReportTest, WritesFourCrLfLinesAndExitsWithOne) {
   std::ofstream("error.txt") << "an older, longer report that must not survive in part\n";
-  EXPECT_EXIT(ReportFatal("emkTexture", "Could not load Texture"), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(ReportFatal("emkTexture", "Could not load Texture"), testing::ExitedWithCode(1),
+              "^kestrel: emkTexture: Could not load Texture\n$");
   EXPECT_EQ(ReadAll("error.txt"),
             "Sorry, but the following module had something to say:\r\n\r\n"
             "emkTexture\r\nCould not load Texture\r\n");
@@ -48,7 +49,8 @@ TEST_F(ReportTest, WritesFourCrLfLinesAndExitsWithOne) {
 
 TEST_F(ReportTest, UnwritableReportFileStillEndsTheProcess) {
   fs::create_directory("error.txt");  // cannot be opened as a file, even by root
-  EXPECT_EXIT(ReportFatal("FMOD", "File not found"), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(ReportFatal("FMOD", "File not found"), testing::ExitedWithCode(1),
+              "^kestrel: FMOD: File not found\n$");
   EXPECT_TRUE(fs::is_directory("error.txt"));
 }
 
@@ -76,7 +78,11 @@ const FaultCase kFaults[] = {
        InstallRuntimeErrorHandlers();
        raise(SIGSEGV);
      },
+#ifdef KESTREL_SANITIZE
+     1, "AddressSanitizer: SEGV"},
+#else
      216, "^Runtime error 216 at 0x[0-9A-F]+: access violation\n$"},
+#endif
     {"abort",
      [] {
        InstallRuntimeErrorHandlers();

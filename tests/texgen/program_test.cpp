@@ -151,7 +151,8 @@ TEST(WholeProgram, RowWorkerChangesNoByte) {
                     {41, {1, 1, 2.5f, 0.6f}}, {41, {0, 5, -7.5f, 0.25f}}, {42, {0, 2, 1, 0.05f, 0.03f}},
                     {42, {5, 0, 5, 0.37f, -0.19f}}, {47, {3, 0, 20}}, {47, {5, 5, 300}}, {49, {1, 2}},
                     {49, {5, 5}}};
-  for (auto [w, h] : {std::pair{256, 256}, {64, 16}, {16, 128}, {2, 2}, {8, 4}}) {
+  for (std::pair<int, int> size : {std::pair{256, 256}, {64, 16}, {16, 128}, {2, 2}, {8, 4}}) {
+    const int w = size.first, h = size.second;  // not structured bindings: clang 14 cannot capture those
     InitLayers(w, h);
     ForEachKernelWidth([&] {
       for (const Op& op : ops) {

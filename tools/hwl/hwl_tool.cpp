@@ -9,6 +9,8 @@
 #include "hwl.h"
 #include "image_io.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +38,12 @@ int Usage(const char* problem) {
 int Fail(const std::string& file, const std::string& problem) {
   fprintf(stderr, "%s: %s\n", file.c_str(), problem.c_str());
   return 1;
+}
+
+// A directory opens for reading like a file; only its first read fails.
+bool IsDirectory(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool ParseInt(const char* text, int lo, int hi, int* value) {
@@ -189,8 +197,11 @@ int main(int argc, char** argv) {
     fputs(kUsage, stdout);
     return 0;
   }
-  if (strcmp(command, "encode") == 0) return Encode(argc - 2, argv + 2);
-  if (strcmp(command, "decode") == 0) return Decode(argc - 2, argv + 2);
-  if (strcmp(command, "info") == 0) return Info(argc - 2, argv + 2);
-  return Usage("unknown command");
+  int (*run)(int, char**) = strcmp(command, "encode") == 0   ? Encode
+                            : strcmp(command, "decode") == 0 ? Decode
+                            : strcmp(command, "info") == 0   ? Info
+                                                             : nullptr;
+  if (!run) return Usage("unknown command");
+  if (argc > 2 && IsDirectory(argv[2])) return Fail(argv[2], "is a directory");
+  return run(argc - 2, argv + 2);
 }

@@ -5,6 +5,8 @@
 //   texgen compile SOURCE.txt OUT.tex                    program text to a .tex file
 //
 // Exit 0 on success, 1 with one line on stderr when a file is bad, 2 on usage.
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -33,11 +35,19 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+int BadSize(const std::string& value) {
+  return Fail("--size " + value + ": not a power of two from 2 to " + std::to_string(kTexMaxSize));
+}
+
+// A directory opens for reading like a file; only its first read fails.
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 int Render(const std::string& program, const std::string& out, int32_t size) {
   std::string error;
-  if (!TexSizeValid(size, size, error))
-    return Fail("--size " + std::to_string(size) + ": not a power of two from 2 to " +
-                std::to_string(kTexMaxSize));
+  if (!TexSizeValid(size, size, error)) return BadSize(std::to_string(size));
   uint32_t* pixels = nullptr;
   if (!LoadTex(&pixels, program.c_str(), size, size, true, error)) return Fail(error);
   Image image{size, size, 3, std::vector<uint8_t>(static_cast<size_t>(size) * size * 3)};
@@ -88,9 +98,11 @@ int main(int argc, char** argv) {
     sizeGiven = true;
     const std::string value = argv[i];
     const auto res = std::from_chars(value.data(), value.data() + value.size(), size);
+    if (res.ec == std::errc::result_out_of_range) return BadSize(value);
     if (res.ec != std::errc() || res.ptr != value.data() + value.size())
       return Fail("--size: \"" + value + "\" is not a whole number");
   }
+  if (args.size() >= 2 && IsDirectory(args[1])) return Fail(args[1] + ": is a directory");
   if (args.size() == 3 && args[0] == "render") return Render(args[1], args[2], size);
   if (sizeGiven) return Usage();
   if (args.size() == 2 && args[0] == "export") return Export(args[1]);

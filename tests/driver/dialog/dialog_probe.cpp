@@ -1,12 +1,17 @@
 // Opens the "Config" dialog on the default settings and prints what it
 // returned: "width height depth fullscreen music", or "no dialog" (status 3).
+// "shown" on stderr says the dialog is on screen, for a driver to wait on.
 #include <cstdio>
 
 #include "dialog.h"
 
 int main() {
   ShowSettings settings = kDefaultShowSettings;
-  if (!RunStartupDialog(&settings, nullptr)) {
+  auto shown = [] {
+    std::fputs("shown\n", stderr);
+    std::fflush(stderr);
+  };
+  if (!RunStartupDialog(&settings, shown)) {
     std::puts("no dialog");
     return 3;
   }
