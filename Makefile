@@ -1,12 +1,13 @@
-# make run    installs what is missing, builds, plays the show
+# make run    installs what is missing, builds, plays the show (without a
+#             display: captures it to kestrel.mp4)
 # make test   installs what is missing, builds, runs every test
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: run test build deps test-deps bench fuzz assets clean
+.PHONY: run test build deps run-deps test-deps bench fuzz assets clean
 
-run: deps build
-	./$(BUILD)/kestrel
+run: run-deps build
+	scripts/run.sh $(BUILD)
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -14,6 +15,9 @@ build:
 
 deps:
 	scripts/install-deps.sh build
+
+run-deps:
+	scripts/install-deps.sh run
 
 test-deps:
 	scripts/install-deps.sh test

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a target needs, only when some are missing.
-#   scripts/install-deps.sh build|test|assets
+#   scripts/install-deps.sh build|run|test|assets
 set -euo pipefail
 
 build=(cmake make g++ pkg-config libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev
        libgl1-mesa-dri libegl1 libegl-mesa0 libmpg123-dev libgtk-3-dev libpng-dev)
-test=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool lame clang
+# ffmpeg encodes captures (make run without a display, the capture tests, make bench).
+run=(ffmpeg)
+test=(ffmpeg libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool lame clang
       libclang-rt-14-dev libturbojpeg0-dev libstb-dev)
 assets=(lame sox imagemagick fonts-dejavu-core python3)
 
 case "${1:-build}" in
   build)  want=("${build[@]}") ;;
+  run)    want=("${build[@]}" "${run[@]}") ;;
   test)   want=("${build[@]}" "${test[@]}") ;;
   assets) want=("${build[@]}" "${assets[@]}") ;;
-  *) echo "usage: $0 build|test|assets" >&2; exit 2 ;;
+  *) echo "usage: $0 build|run|test|assets" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  bool offline = options.bench || !options.screenshots.empty();
+  bool offline = options.bench || !options.screenshots.empty() || !options.capture.empty();
   PrepareEnvironment(offline);
 
   // Silent here: the show reports a missing library or entry point once its
@@ -89,9 +89,10 @@ int main(int argc, char** argv) {
   if (!options.noDialog && !RunStartupDialog(&showSettings, LoadWhileDialogIsOpen))
     ReportFatal("Startup Dialog", "Can`t create startup dialog");
 
-  int status = options.bench ? RunBench()
-               : offline     ? RunScreenshots(options)
-                             : PlayShow(options);
+  int status = options.bench              ? RunBench()
+               : !options.capture.empty() ? RunCapture(options)
+               : offline                  ? RunScreenshots(options)
+                                          : PlayShow(options);
   SDL_Quit();
   UnloadGL();
   return status;

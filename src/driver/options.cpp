@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "capture_plan.h"
 #include "show_loop.h"
 #include "timeline.h"
 
@@ -25,8 +26,19 @@ const char* const kUsage =
     "  --bench                 frame rate of every scene at 640x480 and 1280x960,\n"
     "                          next to the same frames without a rasteriser, and\n"
     "                          the load time after what a dialog would overlap\n"
+    "  --capture OUT           render the show headless to a video made by the ffmpeg\n"
+    "                          program, with the music cut to the same range:\n"
+    "                          OUT.mp4 (H.264, AAC), OUT.mkv (H.264, Opus), OUT.webm\n"
+    "                          (VP9, Opus); or, when OUT is DIR/ (a folder), to PNG\n"
+    "                          files DIR/frame_000000.png, frame_000001.png, ...\n"
+    "  --fps N                 frames per second of a capture (1..240, default 60);\n"
+    "                          frame k shows show time --start + round(k*1000/N)\n"
+    "  --end MS                a capture stops before MS (1..145400, default 145400)\n"
     "  --help                  this text\n"
-    "--screenshot and --bench imply --no-dialog --window --mute.\n";
+    "--screenshot and --bench imply --no-dialog --window --mute; --capture implies\n"
+    "--no-dialog --window, and --mute leaves the music out of the video. Same\n"
+    "--seed, size, fps and range: the same frames. Ctrl-C ends a capture early\n"
+    "with a playable video of the frames so far (exit status 130; 143 on SIGTERM).\n";
 
 namespace {
 
@@ -67,6 +79,26 @@ bool ParseTimes(const char* text, std::vector<int32_t>* times) {
   }
   std::sort(times->begin(), times->end());
   times->erase(std::unique(times->begin(), times->end()), times->end());
+  return true;
+}
+
+bool CheckCapture(Options* options, bool screenshot, std::string* error) {
+  if (options->capture.empty()) {
+    if (options->fps || options->end) *error = options->fps ? "--fps needs --capture" : "--end needs --capture";
+    return !options->fps && !options->end;
+  }
+  if (screenshot || options->bench) {
+    *error = screenshot ? "--capture and --screenshot do not go together"
+                        : "--capture and --bench do not go together";
+    return false;
+  }
+  if (!options->fps) options->fps = kCaptureDefaultFps;
+  if (!options->end) options->end = kShowEnd;
+  if (options->start >= options->end) {
+    *error = "--capture: --start must be before --end";
+    return false;
+  }
+  options->noDialog = options->window = true;
   return true;
 }
 
@@ -120,6 +152,18 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
       options->outDir = value;
       outGiven = true;
       ++i;
+    } else if (arg == "--capture") {
+      if (!value || !*value) return bad("expects a video file (.mp4, .mkv, .webm) or a folder/");
+      options->capture = value;
+      ++i;
+    } else if (arg == "--fps") {
+      if (!ParseNumber(value, 1, kCaptureMaxFps, &number)) return bad("expects a number from 1 to 240");
+      options->fps = static_cast<int32_t>(number);
+      ++i;
+    } else if (arg == "--end") {
+      if (!ParseNumber(value, 1, kShowEnd, &number)) return bad("expects milliseconds from 1 to 145400");
+      options->end = static_cast<int32_t>(number);
+      ++i;
     } else {
       *error = arg + ": unknown option";
       return false;
@@ -140,7 +184,7 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
     return false;
   }
   if (screenshot || options->bench) options->noDialog = options->window = options->mute = true;
-  return true;
+  return CheckCapture(options, screenshot, error);
 }
 
 void ApplyOptions(const Options& options, ShowSettings* settings) {

@@ -1,6 +1,7 @@
 // options.h - the command line. With no options the show runs as designed:
-// dialog, full screen, music. --screenshot and --bench render headless with a
-// simulated clock and imply --no-dialog --window --mute.
+// dialog, full screen, music. --screenshot, --bench and --capture render
+// headless with a simulated clock and imply --no-dialog --window (the first two
+// also --mute).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,9 @@ struct Options {
   std::vector<int32_t> screenshots;  // ascending, no repeats
   std::string outDir;
   bool bench;
+  std::string capture;  // video file or folder/; empty: no capture
+  int32_t fps;          // frames per second of a capture
+  int32_t end;          // show time a capture ends before, ms
 };
 
 // Fills *options; on a usage error returns false with a one-line *error.

@@ -38,7 +38,6 @@ constexpr Block kSchedule[] = {
     {&kClosing, 140008, 145500},
 };
 
-constexpr int32_t kInitLength = 100;
 constexpr int32_t kOpeningSplit = 7090;  // S1 switches to its second render callback
 
 void Fill(SceneCallback* table, int32_t first, int32_t last, SceneCallback callback) {
@@ -68,4 +67,10 @@ void BuildTimeline() {
     Fill(postTable, block.start, block.end, block.scene->post);
   }
   currentScene = -1;
+}
+
+std::vector<int32_t> BlockStarts() {
+  std::vector<int32_t> starts;
+  for (const Block& block : kSchedule) starts.push_back(block.start);
+  return starts;
 }

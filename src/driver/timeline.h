@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 using SceneCallback = void (*)();
 
 constexpr int32_t kLastSlot = 145900;
 constexpr int32_t kTimelineSlots = kLastSlot + 1;
+// A block's set-up callback fills its first kInitLength + 1 init slots.
+constexpr int32_t kInitLength = 100;
 
 extern SceneCallback initTable[kTimelineSlots];
 extern SceneCallback renderTable[kTimelineSlots];
@@ -21,3 +24,5 @@ void ClearTimeline();
 // Fills the three tables from the schedule (a boundary millisecond belongs to
 // the block that starts there) and sets currentScene to -1.
 void BuildTimeline();
+// The first millisecond of every block of the schedule, ascending.
+std::vector<int32_t> BlockStarts();

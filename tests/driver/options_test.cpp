@@ -49,6 +49,29 @@ TEST(Options, SettingsAndHeadlessImplications) {
   EXPECT_EQ(options.outDir, "shots");
 }
 
+TEST(Options, CaptureDefaultsAndRange) {
+  bool ok;
+  std::string error;
+  Options options = Parse({"--capture", "show.mp4"}, &ok, &error);
+  ASSERT_TRUE(ok) << error;
+  EXPECT_EQ(options.capture, "show.mp4");
+  EXPECT_EQ(options.fps, 60);
+  EXPECT_EQ(options.start, 0);
+  EXPECT_EQ(options.end, 145400);
+  EXPECT_TRUE(options.noDialog);
+  EXPECT_TRUE(options.window);
+  EXPECT_FALSE(options.mute);  // the music goes into the video
+
+  options = Parse({"--capture", "shots/", "--fps", "240", "--start", "14000", "--end", "14001",
+                   "--mute"},
+                  &ok, &error);
+  ASSERT_TRUE(ok) << error;
+  EXPECT_EQ(options.fps, 240);
+  EXPECT_EQ(options.start, 14000);
+  EXPECT_EQ(options.end, 14001);
+  EXPECT_TRUE(options.mute);
+}
+
 TEST(Options, UsageErrors) {
   const std::vector<std::vector<const char*>> bad = {
       {"--frobnicate"},
@@ -71,6 +94,18 @@ TEST(Options, UsageErrors) {
       {"--screenshot", "145401", "--out", "dir"},
       {"--screenshot", "100", "--out", "dir", "--start", "200"},
       {"--screenshot", "100", "--out", "dir", "--bench"},
+      {"--capture"},
+      {"--capture", ""},
+      {"--capture", "a.mp4", "--fps", "0"},
+      {"--capture", "a.mp4", "--fps", "241"},
+      {"--capture", "a.mp4", "--end", "0"},
+      {"--capture", "a.mp4", "--end", "145401"},
+      {"--capture", "a.mp4", "--start", "1000", "--end", "1000"},
+      {"--capture", "a.mp4", "--start", "145400"},
+      {"--capture", "a.mp4", "--bench"},
+      {"--capture", "a.mp4", "--screenshot", "100", "--out", "dir"},
+      {"--fps", "30"},
+      {"--end", "1000"},
   };
   for (const auto& args : bad) {
     bool ok;

@@ -21,14 +21,17 @@ struct HeadlessRun {
 };
 
 // Runs `binary` with `args` in `folder`; its stderr is kept in folder/stderr.txt.
+// `setEnv` ("NAME=value" each) replaces those variables.
 inline HeadlessRun RunHeadless(const std::string& binary, const std::filesystem::path& folder,
-                               const std::vector<std::string>& args) {
-  std::vector<std::string> env;
+                               const std::vector<std::string>& args,
+                               const std::vector<std::string>& setEnv = {}) {
+  std::vector<std::string> env = setEnv;
   for (char** e = environ; *e; ++e) {
     std::string var = *e;
     bool drop = false;
     for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER="})
       drop |= var.rfind(name, 0) == 0;
+    for (const std::string& set : setEnv) drop |= var.rfind(set.substr(0, set.find('=') + 1), 0) == 0;
     if (!drop) env.push_back(var);
   }
   std::vector<char*> envp, argv;

@@ -1,0 +1,102 @@
+#include "capture_plan.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "timeline.h"
+
+std::vector<int32_t> CaptureFrameTimes(int32_t start, int32_t end, int32_t fps) {
+  std::vector<int32_t> times;
+  if (start < 0 || start >= end || fps < 1) return times;
+  for (int64_t k = 0;; ++k) {
+    int64_t t = start + (k * 2000 + fps) / (2 * fps);  // round(k * 1000 / fps), halves up
+    if (t >= end) break;
+    times.push_back(static_cast<int32_t>(t));
+  }
+  return times;
+}
+
+std::vector<int32_t> CapturePassTimes(const std::vector<int32_t>& frames,
+                                      const std::vector<int32_t>& blockStarts, int32_t start,
+                                      int32_t end) {
+  std::vector<int32_t> times = frames;
+  for (int32_t s : blockStarts) {
+    if (s < start || s >= end) continue;
+    auto next = std::lower_bound(frames.begin(), frames.end(), s);
+    if (next == frames.end() || *next > s + kInitLength) times.push_back(s);
+  }
+  std::sort(times.begin(), times.end());
+  return times;
+}
+
+bool CaptureFormOf(const std::string& target, bool isFolder, CaptureForm* form) {
+  if (isFolder || (!target.empty() && target.back() == '/')) {
+    *form = CaptureForm::kPngFolder;
+    return true;
+  }
+  size_t base = target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1;
+  size_t dot = target.rfind('.');
+  if (dot == std::string::npos || dot <= base) return false;  // no extension, or ".mp4" alone
+  std::string ext = target.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == "mp4") *form = CaptureForm::kMp4;
+  else if (ext == "mkv") *form = CaptureForm::kMkv;
+  else if (ext == "webm") *form = CaptureForm::kWebm;
+  else return false;
+  return true;
+}
+
+std::string CaptureTempName(const std::string& target) { return target + ".part"; }
+
+std::string CaptureFrameName(const std::string& folder, int32_t frame) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%06d.png", frame);
+  return folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + name;
+}
+
+namespace {
+
+// Milliseconds as ffmpeg's seconds, exactly.
+std::string Seconds(int32_t ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%d.%03d", ms / 1000, ms % 1000);
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> FfmpegArguments(const VideoJob& job) {
+  std::vector<std::string> args = {
+      "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+      "-f", "rawvideo", "-pix_fmt", "bgra",
+      "-video_size", std::to_string(job.width) + "x" + std::to_string(job.height),
+      "-framerate", std::to_string(job.fps), "-i", "pipe:0"};
+  bool sound = !job.track.empty();
+  if (sound) {
+    // Seeking an input decodes from the frame before and drops samples up to
+    // the time asked for, so the cut starts within one sample of the first frame.
+    args.insert(args.end(), {"-ss", Seconds(job.start), "-t", Seconds(job.end - job.start),
+                             "-i", job.track});
+  }
+  args.insert(args.end(), {"-map", "0:v"});
+  // A capture cut short by Ctrl-C ends its sound with its last frame.
+  if (sound) args.insert(args.end(), {"-map", "1:a", "-shortest"});
+  args.insert(args.end(), {"-vf", "vflip", "-pix_fmt", "yuv420p"});
+  // Opus and AAC in MP4 carry the encoder's start delay, so the sound stays
+  // aligned to the sample; AAC in Matroska would start 1024 samples late.
+  const char* audio = job.form == CaptureForm::kMp4 ? "aac" : "libopus";
+  if (job.form == CaptureForm::kWebm) {
+    args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline",
+                             "good", "-cpu-used", "4", "-row-mt", "1"});
+  } else {
+    // Quality 18 keeps the captions' thin edges; the preset trades file size for speed.
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"});
+  }
+  if (sound) args.insert(args.end(), {"-c:a", audio, "-b:a", "192k"});
+  if (job.form == CaptureForm::kMp4) args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
+  if (job.form == CaptureForm::kMkv) args.insert(args.end(), {"-f", "matroska"});
+  if (job.form == CaptureForm::kWebm) args.insert(args.end(), {"-f", "webm"});
+  args.push_back(job.output);
+  return args;
+}

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "capture_plan.h"
+#include "show_loop.h"
+#include "timeline.h"
+
+namespace {
+
+struct FramesCase {
+  int32_t start, end, fps;
+  size_t count;
+  std::vector<int32_t> first;  // the first few times
+  int32_t last;
+};
+
+TEST(CapturePlan, FrameTimesAreRoundedFromTheStartAndStopBeforeTheEnd) {
+  const FramesCase cases[] = {
+      {0, 1000, 25, 25, {0, 40, 80}, 960},
+      {14000, 15000, 25, 25, {14000, 14040}, 14960},
+      {0, 100, 30, 3, {0, 33, 67}, 67},           // 33.3 down, 66.7 up
+      {0, 1000, 240, 240, {0, 4, 8, 13, 17}, 996},  // 12.5 rounds up
+      {0, 1, 60, 1, {0}, 0},
+      {145399, 145400, 1, 1, {145399}, 145399},
+      {0, 145400, 30, 4362, {0, 33}, 145367},
+      {0, 145400, 60, 8724, {0, 17, 33}, 145383},
+  };
+  for (const FramesCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end) + " at " +
+                 std::to_string(c.fps));
+    std::vector<int32_t> times = CaptureFrameTimes(c.start, c.end, c.fps);
+    ASSERT_EQ(times.size(), c.count);
+    EXPECT_TRUE(std::equal(c.first.begin(), c.first.end(), times.begin()));
+    EXPECT_EQ(times.back(), c.last);
+    EXPECT_TRUE(std::adjacent_find(times.begin(), times.end(),
+                                   [](int32_t a, int32_t b) { return a >= b; }) == times.end());
+  }
+  EXPECT_TRUE(CaptureFrameTimes(500, 500, 60).empty());
+  EXPECT_TRUE(CaptureFrameTimes(500, 100, 60).empty());
+  EXPECT_TRUE(CaptureFrameTimes(0, 100, 0).empty());
+}
+
+std::vector<int32_t> SetUpPasses(int32_t start, int32_t end, int32_t fps) {
+  std::vector<int32_t> frames = CaptureFrameTimes(start, end, fps);
+  std::vector<int32_t> passes = CapturePassTimes(frames, BlockStarts(), start, end);
+  std::vector<int32_t> extra;
+  std::set_difference(passes.begin(), passes.end(), frames.begin(), frames.end(),
+                      std::back_inserter(extra));
+  return extra;
+}
+
+TEST(CapturePlan, EveryBlockInRangeGetsItsSetUpPass) {
+  // Steps up to 100 ms always land in the 101 set-up slots.
+  for (int32_t fps : {10, 25, 30, 60, 240}) EXPECT_TRUE(SetUpPasses(0, kShowEnd, fps).empty()) << fps;
+  // 250 ms steps from 14000 reach 14250, inside 14151..14251; 500 ms steps jump it.
+  EXPECT_TRUE(SetUpPasses(14000, 15000, 4).empty());
+  EXPECT_EQ(SetUpPasses(14000, 15000, 2), (std::vector<int32_t>{14151}));
+  EXPECT_EQ(SetUpPasses(0, 50000, 1), (std::vector<int32_t>{14151, 35831, 46245, 49490}));
+  // Blocks before the start or from the end on are outside the capture.
+  EXPECT_TRUE(SetUpPasses(14152, 35831, 1).empty());
+  std::vector<int32_t> starts = BlockStarts();
+  EXPECT_EQ(starts.front(), 0);
+  EXPECT_EQ(starts.size(), 15u);
+
+  // Every set-up pass sees its slot filled, every frame time keeps its place.
+  BuildTimeline();
+  std::vector<int32_t> frames = CaptureFrameTimes(0, kShowEnd, 3);
+  std::vector<int32_t> passes = CapturePassTimes(frames, starts, 0, kShowEnd);
+  EXPECT_TRUE(std::includes(passes.begin(), passes.end(), frames.begin(), frames.end()));
+  for (int32_t s : starts) {
+    auto in = std::lower_bound(passes.begin(), passes.end(), s);
+    ASSERT_NE(in, passes.end());
+    EXPECT_LE(*in, s + kInitLength) << s;
+    EXPECT_NE(initTable[*in], NoOpCallback) << s;
+  }
+}
+
+TEST(CapturePlan, FormFromTheTargetName) {
+  struct Case {
+    const char* target;
+    bool isFolder, known;
+    CaptureForm form;
+  };
+  const Case cases[] = {
+      {"kestrel.mp4", false, true, CaptureForm::kMp4},
+      {"out/Show.MP4", false, true, CaptureForm::kMp4},
+      {"a.b/show.mkv", false, true, CaptureForm::kMkv},
+      {"show.webm", false, true, CaptureForm::kWebm},
+      {"frames/", false, true, CaptureForm::kPngFolder},
+      {"frames", true, true, CaptureForm::kPngFolder},
+      {"video.mp4", true, true, CaptureForm::kPngFolder},  // an existing folder wins
+      {"show.avi", false, false, {}},
+      {"show", false, false, {}},
+      {"a.mp4/show", false, false, {}},
+      {".mp4", false, false, {}},
+      {"dir/.mp4", false, false, {}},
+      {"show.mp4.", false, false, {}},
+  };
+  for (const Case& c : cases) {
+    CaptureForm form = CaptureForm::kPngFolder;
+    ASSERT_EQ(CaptureFormOf(c.target, c.isFolder, &form), c.known) << c.target;
+    if (c.known) {
+      EXPECT_EQ(form, c.form) << c.target;
+    }
+  }
+}
+
+TEST(CapturePlan, Names) {
+  EXPECT_EQ(CaptureTempName("out/kestrel.mp4"), "out/kestrel.mp4.part");
+  EXPECT_EQ(CaptureFrameName("shots/", 0), "shots/frame_000000.png");
+  EXPECT_EQ(CaptureFrameName("shots", 34895), "shots/frame_034895.png");
+}
+
+bool Has(const std::vector<std::string>& args, const std::vector<std::string>& run) {
+  return std::search(args.begin(), args.end(), run.begin(), run.end()) != args.end();
+}
+
+TEST(CapturePlan, FfmpegArguments) {
+  VideoJob job = {CaptureForm::kMp4, 640, 480, 30, 14005, 15000, "data/diravuder.mp3", "k.mp4.part"};
+  std::vector<std::string> mp4 = FfmpegArguments(job);
+  EXPECT_TRUE(Has(mp4, {"-f", "rawvideo", "-pix_fmt", "bgra", "-video_size", "640x480",
+                        "-framerate", "30", "-i", "pipe:0"}));
+  EXPECT_TRUE(Has(mp4, {"-ss", "14.005", "-t", "0.995", "-i", "data/diravuder.mp3"}));
+  EXPECT_TRUE(Has(mp4, {"-map", "0:v", "-map", "1:a", "-shortest"}));
+  EXPECT_TRUE(Has(mp4, {"-vf", "vflip", "-pix_fmt", "yuv420p"}));
+  EXPECT_TRUE(Has(mp4, {"-c:v", "libx264"}));
+  EXPECT_TRUE(Has(mp4, {"-c:a", "aac"}));
+  EXPECT_TRUE(Has(mp4, {"-movflags", "+faststart", "-f", "mp4"}));
+  EXPECT_EQ(mp4.back(), "k.mp4.part");
+
+  job.form = CaptureForm::kWebm;
+  std::vector<std::string> webm = FfmpegArguments(job);
+  EXPECT_TRUE(Has(webm, {"-c:v", "libvpx-vp9"}));
+  EXPECT_TRUE(Has(webm, {"-c:a", "libopus"}));
+  EXPECT_TRUE(Has(webm, {"-f", "webm"}));
+  EXPECT_FALSE(Has(webm, {"-movflags"}));
+
+  job.form = CaptureForm::kMkv;
+  job.track.clear();
+  std::vector<std::string> mute = FfmpegArguments(job);
+  EXPECT_TRUE(Has(mute, {"-c:v", "libx264"}));
+  EXPECT_TRUE(Has(mute, {"-f", "matroska"}));
+  EXPECT_FALSE(Has(mute, {"-ss"}));
+  EXPECT_FALSE(Has(mute, {"1:a"}));
+  EXPECT_FALSE(Has(mute, {"-c:a"}));
+}
+
+}  // namespace
