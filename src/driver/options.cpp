@@ -25,8 +25,14 @@ const char* const kUsage =
     "  --bench                 frame rate of every scene at 640x480 and 1280x960,\n"
     "                          next to the same frames without a rasteriser, and\n"
     "                          the load time after what a dialog would overlap\n"
+    "  --dev                   maker's mode, in a window: Space pause, Left/Right 1 s\n"
+    "                          (with Shift 100 ms), PageUp/PageDown 10 s, Home start,\n"
+    "                          1-7 scenes S1-S7, [ ] loop start/end, L loop on/off,\n"
+    "                          H head-up display, P frame to frame_<MS>.png;\n"
+    "                          changed images in data/ reload at once\n"
     "  --help                  this text\n"
-    "--screenshot and --bench imply --no-dialog --window --mute.\n";
+    "--screenshot and --bench imply --no-dialog --window --mute; --dev implies\n"
+    "--no-dialog --window.\n";
 
 namespace {
 
@@ -93,6 +99,8 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
       options->mute = true;
     } else if (arg == "--bench") {
       options->bench = true;
+    } else if (arg == "--dev") {
+      options->dev = true;
     } else if (arg == "--size") {
       if (!ParseSize(value, &options->width, &options->height))
         return bad("expects WxH with both numbers from 1 to 16384");
@@ -139,6 +147,11 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
     *error = "--screenshot: every time must be at or after --start";
     return false;
   }
+  if (options->dev && (screenshot || options->bench)) {
+    *error = "--dev does not go with --screenshot or --bench";
+    return false;
+  }
+  if (options->dev) options->noDialog = options->window = true;
   if (screenshot || options->bench) options->noDialog = options->window = options->mute = true;
   return true;
 }

@@ -22,6 +22,7 @@ struct Options {
   std::vector<int32_t> screenshots;  // ascending, no repeats
   std::string outDir;
   bool bench;
+  bool dev;  // the maker's mode: implies noDialog and window
 };
 
 // Fills *options; on a usage error returns false with a one-line *error.

@@ -38,3 +38,4 @@ void PumpOneMessage();
 void WindowProc(const SDL_Event& event);
 
 void SwapWindowBuffers();
+void SetWindowTitle(const char* title);
