@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "dev_show.h"
 #include "dialog.h"
 #include "gl_load.h"
 #include "gl_warmup.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
   int status = options.bench              ? RunBench()
                : !options.capture.empty() ? RunCapture(options)
                : offline                  ? RunScreenshots(options)
+               : options.dev              ? RunDevShow(options)
                                           : PlayShow(options);
   SDL_Quit();
   UnloadGL();

@@ -2,7 +2,12 @@
 // times, the frame-rate report per scene, and the capture of the show.
 #pragma once
 
+#include "image_io.h"
 #include "options.h"
+
+// The finished frame of the window's size, read before the swap; RGB, rows
+// from the top.
+Image ReadFrame();
 
 // Renders from options.start in 20 ms steps up to each screenshot time and
 // writes <outDir>/frame_<ms>.png. Returns the exit status.

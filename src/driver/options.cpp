@@ -34,11 +34,17 @@ const char* const kUsage =
     "  --fps N                 frames per second of a capture (1..240, default 60);\n"
     "                          frame k shows show time --start + round(k*1000/N)\n"
     "  --end MS                a capture stops before MS (1..145400, default 145400)\n"
+    "  --dev                   maker's mode, in a window: Space pause, Left/Right 1 s\n"
+    "                          (with Shift 100 ms), PageUp/PageDown 10 s, Home start,\n"
+    "                          1-7 scenes S1-S7, [ ] loop start/end, L loop on/off,\n"
+    "                          H head-up display, P frame to frame_<MS>.png;\n"
+    "                          changed images in data/ reload at once\n"
     "  --help                  this text\n"
     "--screenshot and --bench imply --no-dialog --window --mute; --capture implies\n"
-    "--no-dialog --window, and --mute leaves the music out of the video. Same\n"
-    "--seed, size, fps and range: the same frames. Ctrl-C ends a capture early\n"
-    "with a playable video of the frames so far (exit status 130; 143 on SIGTERM).\n";
+    "--no-dialog --window, and --mute leaves the music out of the video; --dev\n"
+    "implies --no-dialog --window. Same --seed, size, fps and range: the same\n"
+    "frames. Ctrl-C ends a capture early with a playable video of the frames so\n"
+    "far (exit status 130; 143 on SIGTERM).\n";
 
 namespace {
 
@@ -125,6 +131,8 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
       options->mute = true;
     } else if (arg == "--bench") {
       options->bench = true;
+    } else if (arg == "--dev") {
+      options->dev = true;
     } else if (arg == "--size") {
       if (!ParseSize(value, &options->width, &options->height))
         return bad("expects WxH with both numbers from 1 to 16384");
@@ -183,6 +191,11 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
     *error = "--screenshot: every time must be at or after --start";
     return false;
   }
+  if (options->dev && (screenshot || options->bench)) {
+    *error = "--dev does not go with --screenshot or --bench";
+    return false;
+  }
+  if (options->dev) options->noDialog = options->window = true;
   if (screenshot || options->bench) options->noDialog = options->window = options->mute = true;
   return CheckCapture(options, screenshot, error);
 }

@@ -19,17 +19,9 @@ std::vector<int32_t> shotTimes;
 std::string shotDir;
 bool shotFailed;
 
-// Reads the finished frame before the swap; GL rows run bottom-up.
 void CaptureFrame(int32_t t) {
   if (!std::binary_search(shotTimes.begin(), shotTimes.end(), t)) return;
-  Image image{showSettings.width, showSettings.height, 3, {}};
-  size_t row = static_cast<size_t>(image.width) * 3;
-  std::vector<uint8_t> pixels(row * image.height);
-  gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  gl.glReadPixels(0, 0, image.width, image.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-  image.bytes.resize(pixels.size());
-  for (int y = 0; y < image.height; ++y)
-    std::copy_n(&pixels[(image.height - 1 - y) * row], row, &image.bytes[y * row]);
+  Image image = ReadFrame();
   std::string path = shotDir + "/frame_" + std::to_string(t) + ".png";
   std::string error = WriteImageFile(path, image);
   if (!error.empty()) {
@@ -40,6 +32,19 @@ void CaptureFrame(int32_t t) {
 }
 
 }  // namespace
+
+// GL rows run bottom-up.
+Image ReadFrame() {
+  Image image{showSettings.width, showSettings.height, 3, {}};
+  size_t row = static_cast<size_t>(image.width) * 3;
+  std::vector<uint8_t> pixels(row * image.height);
+  gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  gl.glReadPixels(0, 0, image.width, image.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  image.bytes.resize(pixels.size());
+  for (int y = 0; y < image.height; ++y)
+    std::copy_n(&pixels[(image.height - 1 - y) * row], row, &image.bytes[y * row]);
+  return image;
+}
 
 int RunScreenshots(const Options& options) {
   std::error_code code;

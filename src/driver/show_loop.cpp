@@ -85,13 +85,17 @@ void RunMainLoop(const ShowClock& clock) {
     int32_t t = clock.read();
     if (t < 0 || t > kLastSlot) break;  // no slot for it: the show is over
     demoTime = t;
-    initTable[t]();
-    renderTable[t]();
-    if (double alpha = NoiseOverlayAlpha(t); alpha > 0) DrawNoiseOverlay(alpha);
+    DrawShowFrame(t);
     if (clock.frameDone) clock.frameDone(t);
     SwapWindowBuffers();
     postTable[t]();
   } while (emkWindow.running && demoTime < kShowEnd);
+}
+
+void DrawShowFrame(int32_t t) {
+  initTable[t]();
+  renderTable[t]();
+  if (double alpha = NoiseOverlayAlpha(t); alpha > 0) DrawNoiseOverlay(alpha);
 }
 
 void StopShow(const ShowClock& clock) {

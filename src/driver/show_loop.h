@@ -20,5 +20,8 @@ double NoiseOverlayAlpha(int32_t t);
 // show object is created, builds the Timeline and starts the clock.
 void StartShow(const ShowClock& clock);
 void RunMainLoop(const ShowClock& clock);
+// The drawing of one pass at show time t (0..kLastSlot): the init and render
+// callbacks, then the noise overlay.
+void DrawShowFrame(int32_t t);
 // Stops the clock, releases the show objects and closes the window.
 void StopShow(const ShowClock& clock);

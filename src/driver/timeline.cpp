@@ -11,15 +11,17 @@ namespace {
 
 struct Scene {
   SceneCallback init, render, post;
+  int32_t number;  // S1 to S7
+  const char* name;
 };
 
-constexpr Scene kOpening = {OpeningInit, OpeningRenderA, OpeningPost};
-constexpr Scene kSpindle = {SpindleInit, SpindleRender, SpindlePost};
-constexpr Scene kSpiralWeb = {SpiralWebInit, SpiralWebRender, SpiralWebPost};
-constexpr Scene kLightRings = {LightRingsInit, LightRingsRender, LightRingsPost};
-constexpr Scene kGlareWave = {GlareWaveInit, GlareWaveRender, GlareWavePost};
-constexpr Scene kVortex = {VortexInit, VortexRender, VortexPost};
-constexpr Scene kClosing = {ClosingInit, ClosingRender, ClosingPost};
+constexpr Scene kOpening = {OpeningInit, OpeningRenderA, OpeningPost, 1, "opening"};
+constexpr Scene kSpindle = {SpindleInit, SpindleRender, SpindlePost, 2, "spindle"};
+constexpr Scene kSpiralWeb = {SpiralWebInit, SpiralWebRender, SpiralWebPost, 3, "spiral web"};
+constexpr Scene kLightRings = {LightRingsInit, LightRingsRender, LightRingsPost, 4, "light rings"};
+constexpr Scene kGlareWave = {GlareWaveInit, GlareWaveRender, GlareWavePost, 5, "glare wave"};
+constexpr Scene kVortex = {VortexInit, VortexRender, VortexPost, 6, "vortex"};
+constexpr Scene kClosing = {ClosingInit, ClosingRender, ClosingPost, 7, "closing"};
 
 struct Block {
   const Scene* scene;
@@ -47,6 +49,21 @@ void Fill(SceneCallback* table, int32_t first, int32_t last, SceneCallback callb
 }  // namespace
 
 void NoOpCallback() {}
+
+TimelineBlock FindTimelineBlock(int32_t t) {
+  constexpr int32_t kBlocks = sizeof kSchedule / sizeof kSchedule[0];
+  int32_t i = kBlocks - 1;
+  while (i > 0 && t < kSchedule[i].start) --i;
+  const Block& block = kSchedule[i];
+  return {i + 1, block.start, block.end, block.scene->number, block.scene->name,
+          block.scene->init};
+}
+
+int32_t SceneFirstStart(int32_t scene) {
+  for (const Block& block : kSchedule)
+    if (block.scene->number == scene) return block.start;
+  return 0;
+}
 
 void ClearTimeline() {
   Fill(initTable, 0, kLastSlot, NoOpCallback);

@@ -138,6 +138,30 @@ void emkGenTextureDestroy(emkGenTexture* texture) {
   *texture = emkGenTexture{};
 }
 
+std::string emkTextureReload(emkTexture* texture, const char* fileName) {
+  emkTextureImage image = emkTextureDecode(fileName);
+  if (image.status != HwlStatus::kOk) return HwlStatusText(image.status);
+  if (!SizeFits(image.header.width, image.header.height)) return "image too large or empty";
+  texture->header = image.header;
+  texture->width = image.header.width;
+  texture->height = image.header.height;
+  texture->pixels = std::move(image.pixels);
+  gl.glBindTexture(GL_TEXTURE_2D, texture->glName);
+  UploadBound(texture->mipmaps, texture->components, texture->width, texture->height,
+              GL_BGRA_EXT, texture->pixels.data());
+  return "";
+}
+
+std::string emkGenTextureReload(emkGenTexture* texture, const char* fileName) {
+  emkGenTextureImage image = emkGenTextureGenerate(fileName, texture->width);
+  if (!image.ok) return image.error;
+  texture->pixels = std::move(image.pixels);
+  gl.glBindTexture(GL_TEXTURE_2D, texture->glName);
+  UploadBound(texture->mipmaps, texture->components, texture->width, texture->height,
+              GL_BGRA_EXT, texture->pixels.data());
+  return "";
+}
+
 void emkImageTextureCreate(emkImageTexture* texture, int32_t width, int32_t height,
                            int32_t components, bool mipmaps) {
   *texture = emkImageTexture{};

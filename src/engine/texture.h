@@ -86,6 +86,13 @@ emkGenTextureImage emkGenTextureGenerate(const char* fileName, int32_t size);
 void emkGenTextureCreateFrom(emkGenTexture* texture, const char* fileName, int32_t size,
                              emkGenTextureImage&& image, int32_t components, bool mipmaps);
 
+// Live reload for the maker's mode: decode (or generate) the file again and
+// upload it under the same glName with the same components and mipmaps. On
+// failure the texture keeps its image and the problem comes back as a short
+// message (empty on success); these never report or exit.
+std::string emkTextureReload(emkTexture* texture, const char* fileName);
+std::string emkGenTextureReload(emkGenTexture* texture, const char* fileName);
+
 // width and height 1 to 16384.
 void emkImageTextureCreate(emkImageTexture* texture, int32_t width, int32_t height,
                            int32_t components, bool mipmaps);

@@ -9,8 +9,17 @@
 // Failures go to ReportFatal("FMOD", FmodErrorText(code)).
 void StartMusic(const char* fileName, bool musicOn);
 // StartMusic without the report: 0 when the track plays, otherwise the error
-// code StartMusic reports (everything it opened is released again).
+// code StartMusic reports (everything it opened is released again). Safe on
+// any file content.
 int32_t PlayMusic(const char* fileName, bool musicOn);
 int32_t ReadDemoClock();
 void StopMusic();
 const char* FmodErrorText(int32_t code);
+
+// For the maker's mode, once the music plays. SeekMusic moves the sound to
+// the sample at ms and restarts the clock there (it reads ms at once, then
+// runs on, never back until the next seek). PauseMusic stops sound and clock
+// together, and starts both again where they stopped; while paused the clock
+// holds its value.
+void SeekMusic(int32_t ms);
+void PauseMusic(bool paused);

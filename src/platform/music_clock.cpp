@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-void StartDemoClock(DemoClock* clock, int64_t nowNs) {
+void StartDemoClock(DemoClock* clock, int64_t nowNs) { RestartDemoClock(clock, 0, nowNs); }
+
+void RestartDemoClock(DemoClock* clock, double atMs, int64_t nowNs) {
   *clock = {};
+  clock->valueMs = atMs;
   clock->readNs = nowNs;
 }
 

@@ -22,6 +22,9 @@ struct DemoClock {
 
 // The clock reads 0 at nowNs.
 void StartDemoClock(DemoClock* clock, int64_t nowNs);
+// The clock reads atMs at nowNs and runs on from there (a seek); audio
+// positions from before count no more.
+void RestartDemoClock(DemoClock* clock, double atMs, int64_t nowNs);
 // Called from the audio callback: the samples now handed to the device start
 // playing at positionMs (may be negative while the device fills its buffer).
 void NoteAudioPosition(DemoClock* clock, double positionMs, int64_t nowNs);

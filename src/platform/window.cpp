@@ -112,6 +112,10 @@ void PumpOneMessage() {
   if (SDL_PollEvent(&event)) WindowProc(event);
 }
 
+void SetWindowTitle(const char* title) {
+  if (emkWindow.hwnd) SDL_SetWindowTitle(emkWindow.hwnd, title);
+}
+
 void SwapWindowBuffers() {
   if (!emkWindow.hwnd) return;
   SDL_GL_SwapWindow(emkWindow.hwnd);

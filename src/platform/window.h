@@ -55,3 +55,4 @@ void PumpOneMessage();
 void WindowProc(const SDL_Event& event);
 
 void SwapWindowBuffers();
+void SetWindowTitle(const char* title);

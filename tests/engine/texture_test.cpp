@@ -232,6 +232,50 @@ TEST_F(TextureFiles, UnreadableFilesGoToTheRuntimeErrorNamingTheFile) {
   }
 }
 
+// ---- Live reload ----
+
+// A reload that works replaces the pixels under the same GL name; one that
+// fails (missing, short, no image, bad program) leaves image and GL alone,
+// reports nothing and says why.
+TEST_F(TextureFiles, ReloadKeepsTheNameOrTheOldImage) {
+  const int grey[3] = {100, 100, 100}, red[3] = {250, 0, 0};
+  emkTexture texture;
+  emkTextureCreate(&texture, WriteFlatHwl("a.hwl", 8, 8, 24, grey).c_str(), 3, true);
+  const uint32_t name = texture.glName;
+  const std::vector<uint8_t> before = texture.pixels;
+  WriteHeaderOnly("short.hwl", 4, 4, 24);
+  WriteHeaderOnly("zero_height.hwl", 4, 0, 24);
+  for (const char* bad : {"missing.hwl", "short.hwl", "zero_height.hwl"}) {
+    SCOPED_TRACE(bad);
+    glRecording.calls.clear();
+    EXPECT_NE(emkTextureReload(&texture, Path(bad).c_str()), "");
+    EXPECT_TRUE(glRecording.calls.empty());
+    EXPECT_EQ(texture.pixels, before);
+    EXPECT_EQ(texture.width, 8);
+  }
+  glRecording.calls.clear();
+  EXPECT_EQ(emkTextureReload(&texture, WriteFlatHwl("b.hwl", 16, 4, 24, red).c_str()), "");
+  EXPECT_EQ(texture.glName, name);
+  EXPECT_EQ(texture.width, 16);
+  EXPECT_EQ(texture.height, 4);
+  ASSERT_EQ(texture.pixels.size(), 16u * 4 * 4);
+  EXPECT_NEAR(texture.pixels[2], 250, 2);
+  EXPECT_EQ(CountGlCalls("glGenTextures") + CountGlCalls("glDeleteTextures"), 0u);
+  EXPECT_EQ(CallsNamed("glBindTexture").at(0).args.at(1), double(name));
+  EXPECT_EQ(CountGlCalls("gluBuild2DMipmaps"), 1u);
+
+  emkGenTexture generated;
+  emkGenTextureCreate(&generated, WriteBytes("a.tex", std::vector<uint8_t>(kTexFileBytes, 0)).c_str(),
+                      16, 3, true);
+  glRecording.calls.clear();
+  WriteBytes("short.tex", std::vector<uint8_t>(kTexFileBytes - 1, 0));
+  EXPECT_NE(emkGenTextureReload(&generated, Path("short.tex").c_str()), "");
+  EXPECT_TRUE(glRecording.calls.empty());
+  EXPECT_EQ(emkGenTextureReload(&generated, Path("a.tex").c_str()), "");
+  EXPECT_EQ(generated.pixels.size(), 16u * 16 * 4);
+  EXPECT_EQ(CountGlCalls("glTexImage2D"), 1u);
+}
+
 // ---- Image canvas ----
 
 TEST(ImageTexture, SetPixelWritesRgbaInsideAndNothingOutside) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "music.h"
 #include "music_clock.h"
+#include "music_track.h"
 
 namespace {
 
@@ -115,13 +117,15 @@ class MusicFiles : public testing::Test {
     dir = fs::path(testing::TempDir()) / ("music_test_" + std::to_string(getpid()));
     fs::create_directories(dir);
     MakeTrack("tone.mp3", 44100, 2, 0.3);
+    MakeTrack("sweep.mp3", 44100, 2, 2.0, Sweep);
     MakeTrack("mono22.mp3", 22050, 1, 0.3);
     MakeTrack("stereo48.mp3", 48000, 2, 0.3);
     WriteFile("notes.mp3", "These are not the sounds you are looking for.\n");
     WriteFile("empty.mp3", "");
     fs::create_directories(dir / "folder.mp3");
-    WriteFile("huge.mp3", "");
-    fs::resize_file(dir / "huge.mp3", (16u << 20) + 1);
+    WriteFile("zeros.mp3", "");
+    fs::resize_file(dir / "zeros.mp3", (16u << 20) + 1);
+    WriteLongSilence("long.mp3", 17u << 20);
     // The music plays to SDL's null device, which consumes it in real time.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
@@ -134,10 +138,29 @@ class MusicFiles : public testing::Test {
     std::fclose(file);
   }
 
-  static void MakeTrack(const char* name, int rate, int channels, double seconds) {
+  static double Tone(int i, int rate) { return std::sin(i * 2 * M_PI * 440 / rate); }
+  // 200 Hz rising by 1 kHz a second: no stretch of it looks like another.
+  static double Sweep(int i, int rate) {
+    double s = static_cast<double>(i) / rate;
+    return std::sin(2 * M_PI * (200 * s + 500 * s * s));
+  }
+
+  // MPEG-1 layer III frames (128 kbit/s, 44.1 kHz, stereo) whose side
+  // information is all zero: silence, written far faster than lame would.
+  static void WriteLongSilence(const char* name, size_t bytes) {
+    std::string frame(417, '\0');
+    frame[0] = '\xFF', frame[1] = '\xFB', frame[2] = '\x90';
+    std::string all;
+    all.reserve(bytes + frame.size());
+    while (all.size() < bytes) all += frame;
+    WriteFile(name, all);
+  }
+
+  static void MakeTrack(const char* name, int rate, int channels, double seconds,
+                        double (*wave)(int, int) = Tone) {
     std::string pcm;
     for (int i = 0; i < static_cast<int>(rate * seconds); ++i) {
-      auto sample = static_cast<int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / rate));
+      auto sample = static_cast<int16_t>(8000 * wave(i, rate));
       for (int ch = 0; ch < channels; ++ch) pcm.append(reinterpret_cast<const char*>(&sample), 2);
     }
     std::string wav = "RIFF";
@@ -176,8 +199,10 @@ TEST_F(MusicFiles, OpenCodes) {
   const Case cases[] = {
       {"tone.mp3", 0},       {"mono22.mp3", 0},  {"stereo48.mp3", 0},
       {"missing.mp3", 9},    {"notes.mp3", 10},  {"empty.mp3", 10},
-      {"folder.mp3", 11},    {"missing/x.mp3", 9},   {"huge.mp3", 12},
-      {"/dev/zero", 12},  // endless: read up to the limit, no further
+      {"folder.mp3", 11},    {"missing/x.mp3", 9},
+      {"zeros.mp3", 10},  // 16 MiB of nothing like a frame
+      {"long.mp3", 0},    // 17 MiB: streamed, no size limit
+      {"/dev/zero", 11},  // not a regular file: cannot seek
   };
   for (bool musicOn : {false, true}) {
     for (const Case& c : cases) {
@@ -294,6 +319,98 @@ TEST_F(MusicFiles, DecodedOutput) {
     EXPECT_NEAR(crossings / soundSeconds / 2, 440, 15);
     EXPECT_LT(lastSound, 0.4 * 44100);
   }
+}
+
+// Decoded samples from `sample` on, `frames` of them, left channel.
+std::vector<int16_t> DecodeFrom(MusicTrack* track, int64_t sample, size_t frames) {
+  SeekTrack(track, sample);
+  std::vector<int16_t> both(frames * 2);
+  ReadTrack(track, reinterpret_cast<unsigned char*>(both.data()), both.size() * 2);
+  std::vector<int16_t> left(frames);
+  for (size_t i = 0; i < frames; ++i) left[i] = both[2 * i];
+  return left;
+}
+
+// A seek lands on the very sample a decode from the start reaches there:
+// against the whole sweep decoded in one go, the samples after each seek
+// (forwards and backwards) match at offset 0 and nowhere near it.
+TEST_F(MusicFiles, SeekIsSampleAccurate) {
+  MusicTrack track;
+  ASSERT_EQ(OpenTrack(&track, Path("sweep.mp3").c_str()), 0);
+  const std::vector<int16_t> whole = DecodeFrom(&track, 0, 2 * kTrackRate);
+  constexpr size_t kFrames = 2048;
+  constexpr int kReach = 300;
+  for (int32_t ms : {1500, 1, 7, 333, 1000, 0, 1234}) {
+    SCOPED_TRACE(ms);
+    int64_t at = TrackSampleAt(ms);
+    std::vector<int16_t> got = DecodeFrom(&track, at, kFrames);
+    int bestOffset = 0;
+    int64_t bestError = INT64_MAX;
+    for (int d = -kReach; d <= kReach; ++d) {
+      if (at + d < 0) continue;
+      int64_t error = 0;
+      for (size_t i = 0; i < kFrames; ++i) error += std::abs(got[i] - whole[at + d + i]);
+      if (error < bestError) bestError = error, bestOffset = d;
+    }
+    EXPECT_EQ(bestOffset, 0);
+    EXPECT_LE(bestError, static_cast<int64_t>(kFrames));  // within a step of rounding
+  }
+  CloseTrack(&track);
+  EXPECT_EQ(TrackSampleAt(1), 44);
+  EXPECT_EQ(TrackSampleAt(145400), 6412140);
+}
+
+// A track of 17 MiB (about 18 minutes) streams from its file: a seek near its
+// end plays on, a seek past its end reads as silence.
+TEST_F(MusicFiles, LongTrackSeeksToItsEnd) {
+  MusicTrack track;
+  ASSERT_EQ(OpenTrack(&track, Path("long.mp3").c_str()), 0);
+  std::vector<unsigned char> out(4096, 1);
+  SeekTrack(&track, TrackSampleAt(17 * 60 * 1000));
+  ReadTrack(&track, out.data(), out.size());
+  EXPECT_FALSE(track.ended);
+  SeekTrack(&track, TrackSampleAt(19 * 60 * 1000));
+  ReadTrack(&track, out.data(), out.size());
+  EXPECT_TRUE(track.ended);
+  EXPECT_EQ(std::count(out.begin(), out.end(), 0), static_cast<long>(out.size()));
+  CloseTrack(&track);
+}
+
+// Seek and pause move the clock, with music on, off and without a device:
+// it reads the seek's time at once, holds while paused, and runs on from
+// where it stopped.
+TEST_F(MusicFiles, SeekAndPauseMoveTheClock) {
+  for (const char* driver : {"dummy", "no-such-driver"}) {
+    for (bool musicOn : {true, false}) {
+      SCOPED_TRACE(std::string(driver) + (musicOn ? " music on" : " music off"));
+      setenv("SDL_AUDIODRIVER", driver, 1);
+      testing::internal::CaptureStderr();
+      ASSERT_EQ(PlayMusic(Path("long.mp3").c_str(), musicOn), 0);
+      testing::internal::GetCapturedStderr();
+      SeekMusic(100000);
+      int32_t seeked = ReadDemoClock();
+      EXPECT_GE(seeked, 100000);
+      EXPECT_LT(seeked, 101000);
+      PauseMusic(true);
+      int32_t held = ReadDemoClock();
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      EXPECT_EQ(ReadDemoClock(), held);
+      SeekMusic(5000);  // while paused: holds at the new time
+      EXPECT_EQ(ReadDemoClock(), 5000);
+      PauseMusic(false);
+      int32_t last = ReadDemoClock();
+      EXPECT_GE(last, 5000);
+      for (int i = 0; i < 100 && last < 5030; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        int32_t now = ReadDemoClock();
+        ASSERT_GE(now, last);
+        last = now;
+      }
+      EXPECT_GE(last, 5030);
+      StopMusic();
+    }
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
 }  // namespace

@@ -1,0 +1,199 @@
+// kestrel --dev under a virtual X server, driven by real key presses
+// (xdotool): the window title says where the show is after each key, P
+// writes the frame on screen, and an image of data/ rewritten with the hwl
+// tool while the show runs appears in the next frames.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "image_io.h"
+#include "run_command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Polls `done` every 50 ms for up to a minute (a shared machine can be slow).
+bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 1200; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+class DevShow : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (RunCommand("command -v Xvfb xdotool >/dev/null").status != 0)
+      GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps.sh test)";
+    folder_ = fs::temp_directory_path() / ("kestrel_dev_" + std::to_string(getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    fs::copy(KESTREL_DATA, folder_ / "data");
+    StartServer();
+  }
+
+  void TearDown() override {
+    for (pid_t pid : {show_, server_}) {
+      if (pid <= 0) continue;
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    if (!folder_.empty()) fs::remove_all(folder_);
+  }
+
+  // Xvfb picks a free display number itself and writes it once it listens.
+  void StartServer() {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    server_ = fork();
+    if (server_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
+             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char text[16] = {};
+    ssize_t n = read(fds[0], text, sizeof text - 1);
+    close(fds[0]);
+    ASSERT_GT(n, 0) << "Xvfb did not start";
+    display_ = std::to_string(std::atoi(text));
+    display_.insert(0, 1, ':');
+  }
+
+  void StartShow(const std::vector<std::string>& args) {
+    show_ = fork();
+    if (show_ == 0) {
+      setenv("DISPLAY", display_.c_str(), 1);
+      if (chdir(folder_.c_str()) != 0 || !std::freopen("stderr.txt", "w", stderr)) _exit(126);
+      std::vector<char*> argv = {const_cast<char*>(KESTREL_BINARY)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    ASSERT_TRUE(WaitFor([&] {
+      window_ = X("xdotool search --name '^Kestrel - ' 2>/dev/null | head -n 1");
+      return !window_.empty();
+    })) << Errors();
+    X("xdotool windowfocus --sync " + window_);
+  }
+
+  std::string X(const std::string& command) {
+    std::string out = RunCommand("DISPLAY=" + display_ + " " + command).out;
+    out.erase(out.find_last_not_of("\n") + 1);
+    return out;
+  }
+
+  std::string Title() { return X("xdotool getwindowname " + window_); }
+  void Keys(const std::string& keys) { X("xdotool key --delay 30 " + keys); }
+  std::string Errors() { return ReadFile(folder_ / "stderr.txt"); }
+
+  // Presses `keys`, then waits until the title holds `expected`.
+  void ExpectTitleAfter(const std::string& keys, const std::string& expected) {
+    Keys(keys);
+    EXPECT_TRUE(WaitFor([&] { return Title().find(expected) != std::string::npos; }))
+        << keys << ": " << Title();
+  }
+
+  // P writes frame_<ms>.png; waits for the n-th such line on stderr.
+  Image TakeFrame(const std::string& name, size_t n) {
+    Keys("p");
+    EXPECT_TRUE(WaitFor([&] { return Count(Errors(), name + " written") >= n; })) << Errors();
+    Image image{};
+    EXPECT_EQ(ReadImageFile((folder_ / name).string(), &image), "");
+    return image;
+  }
+
+  fs::path folder_;
+  pid_t server_ = -1, show_ = -1;
+  std::string display_, window_;
+};
+
+// The centre pixel, RGB.
+std::vector<int> Centre(const Image& image) {
+  size_t at = (size_t(image.height / 2) * image.width + image.width / 2) * image.channels;
+  return {image.bytes.at(at), image.bytes.at(at + 1), image.bytes.at(at + 2)};
+}
+
+TEST_F(DevShow, KeysMoveTheShowAndAChangedImageAppears) {
+  StartShow({"--dev", "--mute", "--size", "320x240", "--seed", "3"});
+  // Paused, every seek lands exactly where the key says.
+  ExpectTitleAfter("space", "paused");
+  ExpectTitleAfter("Home", "Kestrel - 0:00.000 - S1 opening - block 1");
+  ExpectTitleAfter("3", "0:49.490 - S3 spiral web - block 5");
+  ExpectTitleAfter("Right", "0:50.490 - S3");
+  ExpectTitleAfter("shift+Left", "0:50.390 - S3");
+  ExpectTitleAfter("Next", "1:00.390 - S3");
+  ExpectTitleAfter("5", "0:35.831 - S5 glare wave - block 3");
+  ExpectTitleAfter("7", "2:20.008 - S7 closing - block 15");
+  ExpectTitleAfter("Left", "2:19.008 - S6 vortex - block 14");
+  ExpectTitleAfter("Next", "2:25.400 - S7 closing");  // clamped at the end, still paused
+  ExpectTitleAfter("7", "2:20.008 - S7");
+
+  // The closing picture is data/logo3.hwl; rewritten red, it shows red.
+  Image before = TakeFrame("frame_140008.png", 1);
+  ASSERT_EQ(before.width, 320);
+  {
+    std::ofstream ppm(folder_ / "red.ppm", std::ios::binary);
+    ppm << "P6\n64 64\n255\n";
+    for (int i = 0; i < 64 * 64; ++i) ppm << '\xff' << '\0' << '\0';
+  }
+  ASSERT_EQ(RunCommand("'" KESTREL_HWL_TOOL "' encode '" + (folder_ / "red.ppm").string() + "' '" +
+                       (folder_ / "data/logo3.hwl").string() + "'")
+                .status,
+            0);
+  EXPECT_TRUE(WaitFor([&] { return Errors().find("data/logo3.hwl reloaded") != std::string::npos; }))
+      << Errors();
+  Image after = TakeFrame("frame_140008.png", 2);
+  std::vector<int> centre = Centre(after);
+  EXPECT_NE(Centre(before), centre);
+  EXPECT_GE(centre[0], 240);  // red over the dark green clear colour
+  EXPECT_LE(centre[2], 40);
+
+  // A broken image keeps the old one and the show goes on.
+  std::ofstream(folder_ / "data/flare.hwl") << "not an image\n";
+  EXPECT_TRUE(WaitFor([&] { return Errors().find("data/flare.hwl: ") != std::string::npos; }))
+      << Errors();
+  EXPECT_NE(Errors().find("the old image stays"), std::string::npos);
+
+  // Playing again, the clock runs on from where it stood.
+  ExpectTitleAfter("space", "playing");
+  EXPECT_TRUE(WaitFor([&] { return Title().find("2:20.0") == std::string::npos; })) << Title();
+  EXPECT_NE(Title().find("S7 closing"), std::string::npos) << Title();
+
+  Keys("Escape");
+  int status = -1;
+  waitpid(show_, &status, 0);
+  show_ = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Errors();
+  EXPECT_FALSE(fs::exists(folder_ / "error.txt"));
+}
+
+}  // namespace
