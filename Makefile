@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: run test build deps test-deps bench fuzz assets clean
+.PHONY: run test test-sanitize test-memory soak build deps test-deps bench fuzz assets clean
 
 run: deps build
 	./$(BUILD)/kestrel
@@ -20,7 +20,19 @@ test-deps:
 
 test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	scripts/fuzz-smoke.sh
+	scripts/fuzz-smoke.sh 20
+
+# The whole suite under AddressSanitizer + UndefinedBehaviorSanitizer (clang).
+test-sanitize: test-deps
+	scripts/test-sanitize.sh $(JOBS)
+
+# The hwl and texgen tests under valgrind memcheck (slow, outside CI).
+test-memory: test-deps
+	scripts/test-memory.sh $(BUILD) $(JOBS)
+
+# The whole show offline under the sanitizer build, resident memory sampled.
+soak: test-deps
+	scripts/soak.sh
 
 bench: test-deps build
 	scripts/bench.sh $(BUILD)
@@ -34,4 +46,4 @@ assets: build
 	$(MAKE) -C assets BUILD=$(abspath $(BUILD))
 
 clean:
-	rm -rf $(BUILD) build-fuzz
+	rm -rf $(BUILD) build-fuzz build-asan
