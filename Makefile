@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: run test build deps run-deps test-deps bench fuzz assets clean
+.PHONY: run test test-sanitize test-memory soak build deps run-deps test-deps bench fuzz assets clean
 
 run: run-deps build
 	scripts/run.sh $(BUILD)
@@ -24,7 +24,19 @@ test-deps:
 
 test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	scripts/fuzz-smoke.sh
+	scripts/fuzz-smoke.sh 20
+
+# The whole suite under AddressSanitizer + UndefinedBehaviorSanitizer (clang).
+test-sanitize: test-deps
+	scripts/test-sanitize.sh $(JOBS)
+
+# The hwl and texgen tests under valgrind memcheck (slow, outside CI).
+test-memory: test-deps
+	scripts/test-memory.sh $(BUILD) $(JOBS)
+
+# The whole show offline under the sanitizer build, resident memory sampled.
+soak: test-deps
+	scripts/soak.sh
 
 bench: test-deps build
 	scripts/bench.sh $(BUILD)
@@ -38,4 +50,4 @@ assets: build
 	$(MAKE) -C assets BUILD=$(abspath $(BUILD))
 
 clean:
-	rm -rf $(BUILD) build-fuzz
+	rm -rf $(BUILD) build-fuzz build-asan

@@ -7,7 +7,7 @@ build=(cmake make g++ pkg-config libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev
        libgl1-mesa-dri libegl1 libegl-mesa0 libmpg123-dev libgtk-3-dev libpng-dev)
 # ffmpeg encodes captures (make run without a display, the capture tests, make bench).
 run=(ffmpeg)
-test=(ffmpeg libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool lame clang
+test=(ffmpeg libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool lame clang valgrind
       libclang-rt-14-dev libturbojpeg0-dev libstb-dev)
 assets=(lame sox imagemagick fonts-dejavu-core python3)
 

@@ -165,7 +165,7 @@ TEST_F(DevShow, KeysMoveTheShowAndAChangedImageAppears) {
     ppm << "P6\n64 64\n255\n";
     for (int i = 0; i < 64 * 64; ++i) ppm << '\xff' << '\0' << '\0';
   }
-  ASSERT_EQ(RunCommand("'" KESTREL_HWL_TOOL "' encode '" + (folder_ / "red.ppm").string() + "' '" +
+  ASSERT_EQ(RunCommand("'" HWL_BINARY "' encode '" + (folder_ / "red.ppm").string() + "' '" +
                        (folder_ / "data/logo3.hwl").string() + "'")
                 .status,
             0);
