@@ -67,8 +67,10 @@ std::string Seconds(int32_t ms) {
 }  // namespace
 
 std::vector<std::string> FfmpegArguments(const VideoJob& job) {
+  // -xerror: without it a full disk only truncates the file and ffmpeg still
+  // exits with 0.
   std::vector<std::string> args = {
-      "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+      "-hide_banner", "-nostdin", "-loglevel", "error", "-xerror", "-y",
       "-f", "rawvideo", "-pix_fmt", "bgra",
       "-video_size", std::to_string(job.width) + "x" + std::to_string(job.height),
       "-framerate", std::to_string(job.fps), "-i", "pipe:0"};
