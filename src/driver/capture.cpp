@@ -39,6 +39,7 @@ struct Capture {
   int32_t width, height;
   size_t frameBytes;
   int32_t queued;
+  std::string writeError;  // set by the writer thread, read once it has ended
 };
 Capture capture;
 
@@ -70,9 +71,8 @@ bool WritePngFrame(const uint8_t* pixels, int32_t frame) {
     std::copy_n(&pixels[(capture.height - 1 - y) * row], row, &image.bytes[y * row]);
   std::string path = CaptureFrameName(capture.target, frame);
   std::string error = WriteImageFile(path, image);
-  if (error.empty()) return true;
-  std::fprintf(stderr, "\nkestrel: %s: %s\n", path.c_str(), error.c_str());
-  return false;
+  if (!error.empty()) capture.writeError = path + ": " + error;
+  return error.empty();
 }
 
 void CaptureFrame(int32_t t) {
@@ -152,6 +152,7 @@ int RunCapture(const Options& options) {
   capture.frameBytes = static_cast<size_t>(capture.width) * capture.height * (png ? 3 : kPipePixelBytes);
   capture.frames = CaptureFrameTimes(options.start, options.end, options.fps);
   capture.queued = 0;
+  capture.writeError.clear();
   std::string temp = CaptureTempName(options.capture);
   std::string ffmpeg;
   std::string problem = png ? CheckFolderTarget(options.capture) : CheckVideoTarget(options, &ffmpeg);
@@ -183,7 +184,7 @@ int RunCapture(const Options& options) {
       return Fail("cannot write " + options.capture + ": " + std::strerror(error));
     }
   } else if (writerFailed) {
-    return 1;
+    return Fail(capture.writeError);
   }
 
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();

@@ -67,8 +67,10 @@ std::string Seconds(int32_t ms) {
 }  // namespace
 
 std::vector<std::string> FfmpegArguments(const VideoJob& job) {
+  // -xerror: without it a full disk only truncates the file and ffmpeg still
+  // exits with 0.
   std::vector<std::string> args = {
-      "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+      "-hide_banner", "-nostdin", "-loglevel", "error", "-xerror", "-y",
       "-f", "rawvideo", "-pix_fmt", "bgra",
       "-video_size", std::to_string(job.width) + "x" + std::to_string(job.height),
       "-framerate", std::to_string(job.fps), "-i", "pipe:0"};
@@ -90,8 +92,10 @@ std::vector<std::string> FfmpegArguments(const VideoJob& job) {
     args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline",
                              "good", "-cpu-used", "4", "-row-mt", "1"});
   } else {
-    // Quality 18 keeps the captions' thin edges; the preset trades file size for speed.
-    args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"});
+    // Quality 18 keeps the captions' thin edges. The software rasteriser needs
+    // both cores; "superfast" encodes a 640x480 frame in about half the CPU
+    // time of "veryfast" for a file a fifth larger.
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", "superfast", "-crf", "18"});
   }
   if (sound) args.insert(args.end(), {"-c:a", audio, "-b:a", "192k"});
   if (job.form == CaptureForm::kMp4) args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});

@@ -121,6 +121,7 @@ bool Has(const std::vector<std::string>& args, const std::vector<std::string>& r
 TEST(CapturePlan, FfmpegArguments) {
   VideoJob job = {CaptureForm::kMp4, 640, 480, 30, 14005, 15000, "data/diravuder.mp3", "k.mp4.part"};
   std::vector<std::string> mp4 = FfmpegArguments(job);
+  EXPECT_TRUE(Has(mp4, {"-xerror"}));
   EXPECT_TRUE(Has(mp4, {"-f", "rawvideo", "-pix_fmt", "bgra", "-video_size", "640x480",
                         "-framerate", "30", "-i", "pipe:0"}));
   EXPECT_TRUE(Has(mp4, {"-ss", "14.005", "-t", "0.995", "-i", "data/diravuder.mp3"}));
