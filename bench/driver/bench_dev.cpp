@@ -60,17 +60,16 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Rewrites `file` with each of `versions` in turn; the time until the pass
-// after which `changed` says the texture took it.
-double ReloadMs(const char* file, const std::vector<std::string>& versions,
-                const uint8_t* (*pixels)()) {
+// Rewrites `file` with each of `versions` in turn; the time until the end of
+// the pass that reloaded it.
+double ReloadMs(const char* file, const std::vector<std::string>& versions) {
   std::vector<double> ms;
   for (int round = 0; round < kRounds; ++round) {
-    const uint8_t* before = pixels();
+    int before = DevReloads();
     auto begin = Clock::now();
     std::ofstream(file, std::ios::binary) << versions[round % versions.size()];
     int passes = 0;
-    while (pixels() == before && passes++ < 1000) Pass();
+    while (DevReloads() == before && passes++ < 1000) Pass();
     ms.push_back(Ms(begin));
   }
   return Median(ms);
@@ -83,6 +82,7 @@ int main() {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   fs::path folder = fs::temp_directory_path() / ("kestrel_bench_dev_" + std::to_string(getpid()));
   fs::remove_all(folder);
+  fs::create_directories(folder);
   fs::copy(KESTREL_DATA, folder / "data", fs::copy_options::recursive);
   if (chdir(folder.c_str()) != 0) return 1;
   LoadOpenGL(kOpenGlLibrary);
@@ -113,25 +113,32 @@ int main() {
   }
 
   const std::string logo3 = ReadFile("data/logo3.hwl"), logo1 = ReadFile("data/logo1.hwl");
-  auto start = Clock::now();
-  emkTextureImage decoded = emkTextureDecode("data/logo1.hwl");
-  double decodeMs = Ms(start);
-  double imageMs = ReloadMs("data/logo3.hwl", {logo1, logo3},
-                            [] { return static_cast<const uint8_t*>(texLogo3.pixels.data()); });
+  std::vector<double> decodes;
+  emkTextureImage decoded;
+  for (int round = 0; round < kRounds; ++round) {
+    auto start = Clock::now();
+    decoded = emkTextureDecode("data/logo1.hwl");
+    decodes.push_back(Ms(start));
+  }
+  double decodeMs = Median(decodes);
+  double imageMs = ReloadMs("data/logo3.hwl", {logo1, logo3});
   const std::string program = ReadFile("data/bw_one.tex");
-  start = Clock::now();
-  emkGenTextureImage generated = emkGenTextureGenerate("data/bw_one.tex", 256);
-  double generateMs = Ms(start);
-  double programMs = ReloadMs("data/bw_one.tex", {program},
-                              [] { return static_cast<const uint8_t*>(texBwOne.pixels.data()); });
+  std::vector<double> generations;
+  emkGenTextureImage generated;
+  for (int round = 0; round < kRounds; ++round) {
+    auto start = Clock::now();
+    generated = emkGenTextureGenerate("data/bw_one.tex", 256);
+    generations.push_back(Ms(start));
+  }
+  double generateMs = Median(generations);
+  double programMs = ReloadMs("data/bw_one.tex", {program});
   StopDevShow();
   SDL_Quit();
   fs::remove_all(folder);
 
   std::printf("maker's mode, 640x480 headless, median of %d\n", kRounds);
   std::printf("  plain pass                      %7.1f ms\n", Median(plain));
-  std::printf("  seek key -> frame at new time   %7.1f ms  (plain pass + %.1f ms)\n", Median(seek),
-              Median(seek) - Median(plain));
+  std::printf("  seek key -> frame at new time   %7.1f ms\n", Median(seek));
   std::printf("  logo3.hwl written -> on screen  %7.1f ms  (decode alone %.1f ms, %dx%d)\n",
               imageMs, decodeMs, decoded.header.width, decoded.header.height);
   std::printf("  bw_one.tex written -> on screen %7.1f ms  (generation alone %.1f ms, ok %d)\n",
