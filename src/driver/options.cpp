@@ -191,8 +191,8 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
     *error = "--screenshot: every time must be at or after --start";
     return false;
   }
-  if (options->dev && (screenshot || options->bench)) {
-    *error = "--dev does not go with --screenshot or --bench";
+  if (options->dev && (screenshot || options->bench || !options->capture.empty())) {
+    *error = "--dev does not go with --screenshot, --bench or --capture";
     return false;
   }
   if (options->dev) options->noDialog = options->window = true;

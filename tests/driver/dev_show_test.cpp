@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,56 +49,39 @@ bool WaitFor(const std::function<bool()>& done) {
 class DevShow : public testing::Test {
  protected:
   void SetUp() override {
-    if (RunCommand("command -v Xvfb xdotool >/dev/null").status != 0)
-      GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps.sh test)";
+    if (RunCommand("command -v xvfb-run xdotool >/dev/null").status != 0)
+      GTEST_SKIP() << "needs xvfb and xdotool (scripts/install-deps.sh test)";
     folder_ = fs::temp_directory_path() / ("kestrel_dev_" + std::to_string(getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     fs::copy(KESTREL_DATA, folder_ / "data");
-    StartServer();
   }
 
   void TearDown() override {
-    for (pid_t pid : {show_, server_}) {
-      if (pid <= 0) continue;
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
+    if (show_ > 0) kill(show_, SIGTERM);  // xvfb-run then stops its server
+    if (runner_ > 0) waitpid(runner_, nullptr, 0);
     if (!folder_.empty()) fs::remove_all(folder_);
   }
 
-  // Xvfb picks a free display number itself and writes it once it listens.
-  void StartServer() {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    server_ = fork();
-    if (server_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
+  // xvfb-run finds a free display and starts its server; the shell inside
+  // says which display (and authority file) it got and its process number,
+  // which kestrel takes over.
+  void StartShow(const std::string& args) {
+    std::ofstream(folder_ / "play.sh")
+        << "#!/bin/sh\necho \"$DISPLAY $XAUTHORITY $$\" > server.txt\nexec " KESTREL_BINARY " "
+        << args << " 2>stderr.txt\n";
+    fs::permissions(folder_ / "play.sh", fs::perms::owner_exec, fs::perm_options::add);
+    runner_ = fork();
+    if (runner_ == 0) {
+      if (chdir(folder_.c_str()) != 0) _exit(126);
+      execlp("xvfb-run", "xvfb-run", "-a", "-n", std::to_string(205 + getpid() % 400 * 10).c_str(),
+             "-s", "-screen 0 800x600x24", "./play.sh", static_cast<char*>(nullptr));
       _exit(127);
     }
-    close(fds[1]);
-    char text[16] = {};
-    ssize_t n = read(fds[0], text, sizeof text - 1);
-    close(fds[0]);
-    ASSERT_GT(n, 0) << "Xvfb did not start";
-    display_ = std::to_string(std::atoi(text));
-    display_.insert(0, 1, ':');
-  }
-
-  void StartShow(const std::vector<std::string>& args) {
-    show_ = fork();
-    if (show_ == 0) {
-      setenv("DISPLAY", display_.c_str(), 1);
-      if (chdir(folder_.c_str()) != 0 || !std::freopen("stderr.txt", "w", stderr)) _exit(126);
-      std::vector<char*> argv = {const_cast<char*>(KESTREL_BINARY)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
+    ASSERT_TRUE(WaitFor([&] {
+      std::istringstream line(ReadFile(folder_ / "server.txt"));
+      return static_cast<bool>(line >> display_ >> authority_ >> show_);
+    })) << "xvfb-run did not start";
     ASSERT_TRUE(WaitFor([&] {
       window_ = X("xdotool search --name '^Kestrel - ' 2>/dev/null | head -n 1");
       return !window_.empty();
@@ -106,7 +90,8 @@ class DevShow : public testing::Test {
   }
 
   std::string X(const std::string& command) {
-    std::string out = RunCommand("DISPLAY=" + display_ + " " + command).out;
+    std::string out =
+        RunCommand("DISPLAY=" + display_ + " XAUTHORITY='" + authority_ + "' " + command).out;
     out.erase(out.find_last_not_of("\n") + 1);
     return out;
   }
@@ -115,8 +100,10 @@ class DevShow : public testing::Test {
   void Keys(const std::string& keys) { X("xdotool key --delay 30 " + keys); }
   std::string Errors() { return ReadFile(folder_ / "stderr.txt"); }
 
-  // Presses `keys`, then waits until the title holds `expected`.
+  // Presses `keys`, then waits until the title holds `expected`; after a
+  // failure the rest are skipped rather than waited for.
   void ExpectTitleAfter(const std::string& keys, const std::string& expected) {
+    if (HasFailure()) return;
     Keys(keys);
     EXPECT_TRUE(WaitFor([&] { return Title().find(expected) != std::string::npos; }))
         << keys << ": " << Title();
@@ -132,8 +119,8 @@ class DevShow : public testing::Test {
   }
 
   fs::path folder_;
-  pid_t server_ = -1, show_ = -1;
-  std::string display_, window_;
+  pid_t runner_ = -1, show_ = -1;
+  std::string display_, authority_, window_;
 };
 
 // The centre pixel, RGB.
@@ -143,7 +130,7 @@ std::vector<int> Centre(const Image& image) {
 }
 
 TEST_F(DevShow, KeysMoveTheShowAndAChangedImageAppears) {
-  StartShow({"--dev", "--mute", "--size", "320x240", "--seed", "3"});
+  ASSERT_NO_FATAL_FAILURE(StartShow("--dev --mute --size 320x240 --seed 3"));
   // Paused, every seek lands exactly where the key says.
   ExpectTitleAfter("space", "paused");
   ExpectTitleAfter("Home", "Kestrel - 0:00.000 - S1 opening - block 1");
@@ -158,6 +145,7 @@ TEST_F(DevShow, KeysMoveTheShowAndAChangedImageAppears) {
   ExpectTitleAfter("7", "2:20.008 - S7");
 
   // The closing picture is data/logo3.hwl; rewritten red, it shows red.
+  ASSERT_FALSE(HasFailure());
   Image before = TakeFrame("frame_140008.png", 1);
   ASSERT_EQ(before.width, 320);
   {
@@ -190,8 +178,8 @@ TEST_F(DevShow, KeysMoveTheShowAndAChangedImageAppears) {
 
   Keys("Escape");
   int status = -1;
-  waitpid(show_, &status, 0);
-  show_ = -1;
+  waitpid(runner_, &status, 0);  // xvfb-run ends with the show's status
+  runner_ = show_ = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Errors();
   EXPECT_FALSE(fs::exists(folder_ / "error.txt"));
 }

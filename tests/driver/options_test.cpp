@@ -72,6 +72,25 @@ TEST(Options, CaptureDefaultsAndRange) {
   EXPECT_TRUE(options.mute);
 }
 
+// --dev: a window without the dialog; the music stays as asked.
+TEST(Options, DevIsWindowedWithoutDialog) {
+  bool ok;
+  std::string error;
+  Options options = Parse({"--dev", "--size", "320x240", "--start", "49490", "--seed", "3"}, &ok,
+                          &error);
+  ASSERT_TRUE(ok) << error;
+  ShowSettings settings = kDefaultShowSettings;
+  ApplyOptions(options, &settings);
+  EXPECT_TRUE(options.dev);
+  EXPECT_TRUE(options.noDialog);
+  EXPECT_FALSE(settings.fullscreen);
+  EXPECT_TRUE(settings.musicOn);
+  EXPECT_EQ(settings.width, 320);
+  EXPECT_EQ(options.start, 49490);
+  EXPECT_TRUE(Parse({"--dev", "--mute"}, &ok, &error).mute);
+  EXPECT_TRUE(ok) << error;
+}
+
 TEST(Options, UsageErrors) {
   const std::vector<std::vector<const char*>> bad = {
       {"--frobnicate"},
@@ -106,6 +125,9 @@ TEST(Options, UsageErrors) {
       {"--capture", "a.mp4", "--screenshot", "100", "--out", "dir"},
       {"--fps", "30"},
       {"--end", "1000"},
+      {"--dev", "--bench"},
+      {"--dev", "--screenshot", "100", "--out", "dir"},
+      {"--dev", "--capture", "a.mp4"},
   };
   for (const auto& args : bad) {
     bool ok;

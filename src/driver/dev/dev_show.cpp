@@ -34,6 +34,7 @@ struct DevShow {
   std::string title;
   std::chrono::steady_clock::time_point lastPass;
   double frameMs;   // smoothed time between passes
+  int reloads;
 };
 
 DevShow dev;
@@ -171,7 +172,10 @@ void StartDevShow(const Options& options) {
 
 bool DevPass() {
   PumpDevEvents();
-  for (const std::string& line : ReloadChangedData()) Say(line);
+  for (const std::string& line : ReloadChangedData()) {
+    Say(line);
+    ++dev.reloads;
+  }
   gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   TransportFrame frame = NextFrame(&dev.transport, ReadDemoClock());
   Carry(frame.command);
@@ -191,6 +195,8 @@ bool DevPass() {
   TimePass();
   return emkWindow.running;
 }
+
+int DevReloads() { return dev.reloads; }
 
 void StopDevShow() {
   StopReload();

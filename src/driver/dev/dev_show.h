@@ -14,3 +14,5 @@ int RunDevShow(const Options& options);
 void StartDevShow(const Options& options);
 bool DevPass();
 void StopDevShow();
+// data/ files looked at again since StartDevShow, loaded or not.
+int DevReloads();
