@@ -57,7 +57,7 @@ bool ParseBoolSlot(std::string_view s, float& slot) {
 // The right (or bottom) corner whose double distance from `origin` is `extent`:
 // the nearest single, a neighbour of it, a signed zero, or (from an infinite
 // origin, where every finite corner gives the same extent) zero.
-float CornerFromExtent(float origin, double extent) {
+float CornerFromExtent(float origin, double extent, bool again = true) {
   const float guess = static_cast<float>(origin + extent);
   float candidates[7] = {guess, 0.0f, -0.0f};
   candidates[3] = std::nextafter(guess, -INFINITY);
@@ -68,7 +68,9 @@ float CornerFromExtent(float origin, double extent) {
     const double d = static_cast<double>(candidate) - origin;  // -0 and 0 print differently
     if (d == extent && std::signbit(d) == std::signbit(extent)) return candidate;
   }
-  return guess;
+  // No corner gives this extent (-0 from a -0 origin): take the corner for the
+  // extent the guess gives, which is what the exported text reads back as.
+  return again ? CornerFromExtent(origin, static_cast<double>(guess) - origin, false) : guess;
 }
 
 bool SplitCall(std::string_view line, std::string_view& name, std::string_view& args) {

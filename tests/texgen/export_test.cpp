@@ -95,6 +95,17 @@ TEST(ExportOperation, MandelBrotExtentsAreExactDoubleDifferences) {
   }
 }
 
+// Top -0 and height -0: no corner gives that height, so the compiled corner
+// is the one the exported text ("0") compiles to again.
+TEST(CompileProgram, AnExtentNoCornerGivesCompilesAsItsExport) {
+  const Compiled first = Compile("stack 0\nmandelBrot(1,-2,3,-0,-0,16);\n");
+  ASSERT_TRUE(first.ok) << first.error;
+  const Compiled again = Compile(Export(first.stacks));
+  ASSERT_TRUE(again.ok) << again.error;
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(Bits(again.stacks[0].params[0].slot[i]), Bits(first.stacks[0].params[0].slot[i])) << i;
+}
+
 TEST(ExportOperation, EverySingleReadsBackBitForBit) {
   std::vector<float> values = {0.0f, -0.0f, 1e-45f, -1e-45f, 1.17549435e-38f, 1e-5f, 0.1f,
                                16777217.0f, 1e15f, 9.99999986e14f,
