@@ -9,15 +9,20 @@
 // sleeping, so its time is close to the wall time, but x_memcpy_wall,
 // wall_ms and cpu_ms (from the wall time and the whole process's CPU time of
 // one run) are the honest figures for those. --row_worker=0 runs everything on one thread.
+// Last, plain/wide gives each operation's time with the plain kernel set over
+// its time with the wide one (kernels/kernels.h), both timed in turn in this
+// run on one thread: where it stays near 1 the wide path does not earn its lines.
 //   bench_texgen [--row_worker=0] [--benchmark_filter=REGEX]
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "kernels/kernels.h"
 #include "parallel.h"
 #include "texgen.h"
 
@@ -171,6 +176,49 @@ double MeasureMemcpy() {
   return perRun[kBatches / 2];
 }
 
+#if defined(__x86_64__)
+// Seconds per run of one operation with `kernels`: the median of batch means.
+double SecondsPerRun(const BenchOp& op, const TexKernels* kernels) {
+  texKernels = kernels;
+  OpParams p = {};
+  std::copy(op.slots.begin(), op.slots.end(), p.slot);
+  std::string error;
+  constexpr int kBatches = 5;
+  double perRun[kBatches];
+  for (double& t : perRun) {
+    const double start = ThreadSeconds();
+    int runs = 0;
+    do {
+      RunOperation(op.opcode, p, error);
+      ++runs;
+    } while (ThreadSeconds() - start < 0.01);
+    t = (ThreadSeconds() - start) / runs;
+  }
+  std::nth_element(perRun, perRun + kBatches / 2, perRun + kBatches);
+  return perRun[kBatches / 2];
+}
+
+void PrintKernelRatios() {
+  const TexKernels* chosen = texKernels;
+  if (chosen != &kWideTexKernels) {
+    std::printf("plain/wide: the wide kernel set is not in use here\n");
+    return;
+  }
+  const bool helpers = UseParallelHelpers(false);
+  InitLayers(kSize, kSize);
+  FillInputs();
+  std::printf("%-20s %10s %10s %10s\n", "plain/wide", "plain_us", "wide_us", "ratio");
+  for (const BenchOp& op : kOps) {
+    const double plain = SecondsPerRun(op, &kPlainTexKernels), wide = SecondsPerRun(op, &kWideTexKernels);
+    std::printf("%-20s %10.1f %10.1f %10.2f\n", FindTexOp(op.opcode)->name, plain * 1e6, wide * 1e6,
+                plain / wide);
+  }
+  FreeLayers();
+  texKernels = chosen;
+  UseParallelHelpers(helpers);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,5 +243,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+#if defined(__x86_64__)
+  PrintKernelRatios();
+#endif
   return 0;
 }

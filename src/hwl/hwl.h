@@ -1,4 +1,13 @@
-// hwl.h - HWL wavelet image codec: file format, decoder and encoder.
+// hwl.h - HWL wavelet image codec: file format, decoder and encoder. Pure
+// C++ (no GL, no SDL); bit-exact results on every machine and kernel build.
+//
+// THREADS. Every function may be called from any thread, and from several at
+// once (no global state but the kernel choice). LoadHwl shares images of
+// 256 x 256 and more with ParallelFor's helper thread (parallel.h).
+// CPU. Runs anywhere C++20 does; on x86-64 the decoder's inner loops take
+// their AVX2 or AVX-512 build when the processor has it (hwl_dispatch.h).
+// The environment variable KESTREL_NO_SIMD=1 forces the plain build (and
+// TexGen's plain kernels).
 //
 // An HWL file is a 36-byte header, one band scale table per plane and, per
 // plane, a block of 2-bit symbols and a block of bit-packed magnitudes of the

@@ -2,6 +2,9 @@
 // inner loop once, from what the processor reports.
 #include "hwl_dispatch.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "hwl_kernels.h"
 #include "hwl_wide.h"
 
@@ -84,7 +87,15 @@ const KernelSet* SetOf(HwlKernels build) {
   return build == HwlKernels::kAvx512 ? &kAvx512 : build == HwlKernels::kAvx2 ? &kAvx2 : &kPlain;
 }
 
-HwlKernels inUse = Available(HwlKernels::kAvx512);
+// KESTREL_NO_SIMD (set, and neither empty nor "0") keeps the plain build, as
+// it keeps TexGen's plain kernels: one switch for the project.
+HwlKernels Widest() {
+  const char* noSimd = std::getenv("KESTREL_NO_SIMD");
+  const bool plain = noSimd != nullptr && *noSimd != '\0' && std::strcmp(noSimd, "0") != 0;
+  return plain ? HwlKernels::kPlain : HwlKernels::kAvx512;
+}
+
+HwlKernels inUse = Available(Widest());
 const KernelSet* kernels = SetOf(inUse);
 
 }  // namespace

@@ -27,7 +27,8 @@ void ScaleSourceRow(const StageSource& src, size_t at, int n, double* out);
 enum class HwlKernels { kPlain, kAvx2, kAvx512 };
 
 // Chooses the widest build up to `widest` that the processor runs and
-// returns it. The widest available is in use from the start; tests run all.
+// returns it. The widest available is in use from the start, or the plain
+// one when KESTREL_NO_SIMD is set (not empty, not "0"); tests run all.
 HwlKernels UseKernels(HwlKernels widest);
 // The symbol decoder follows the same choice.
 HwlKernels KernelsInUse();

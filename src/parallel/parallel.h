@@ -27,7 +27,8 @@
 constexpr int kParallelSlots = 2;
 
 // Runs body(slot, first, last) over rows [0, count) in blocks of `block` rows.
-void ParallelFor(int count, int block, const std::function<void(int slot, int first, int last)>& body);
+void ParallelFor(int count, int block,
+                 const std::function<void(int slot, int first, int last)>& body);
 
 // Tests and benchmarks compare with and without the helper. Returns whether
 // the helper is used after the call.

@@ -20,7 +20,7 @@ bool B(const float* p, int k) { return SlotBool(p[k]); }
 // values would loop forever, divide by zero, overflow a table or run away in
 // cost (a radius of 1024 already costs 2049 reads a pixel, and a larger one
 // overflows the 32-bit weight sum).
-const TexOpInfo kOps[] = {
+constexpr TexOpInfo kOps[] = {
     // Sources: overwrite their whole target layer.
     {0, "subPlasma", "iiiib", L0, {{1, 1, kAny, "a step must be 1 or more", false}},
      [](const float* p) { subPlasma(I(p, 0), I(p, 1), I(p, 2), I(p, 3), B(p, 4)); }},

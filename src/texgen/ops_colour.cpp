@@ -8,8 +8,8 @@
 //
 // Where a channel's result depends on that byte alone, a 256-entry table per
 // channel holds the exact results and one pass maps the layer through it
-// (byte_kernels.h). The HSV operations change each colour once (a cache) or
-// eight pixels at a time in double lanes (hsv.h).
+// (kernels/kernels.h). The HSV operations change each colour once (a cache) or
+// eight pixels at a time in double lanes (kernels/hsv_wide.cpp).
 //
 // Hues are wrapped by their exact remainder, which is what stepping by 360 in
 // single precision gives for every hue below 2^27 (above it stepping is
@@ -21,7 +21,8 @@
 #include <cstring>
 #include <vector>
 
-#include "byte_kernels.h"
+#include "kernels/byte_kernels.h"
+#include "kernels/kernels.h"
 #include "hsv.h"
 #include "ops.h"
 #include "texgen.h"
@@ -31,7 +32,7 @@ namespace {
 using ChannelTables = uint8_t[3][256];
 
 void MapChannels(int32_t source, int32_t dest, const ChannelTables& table) {
-  MapChannelBytes(texGen.layers[source], texGen.layers[dest], TexLayerBytes(), table);
+  texKernels->mapChannels(texGen.layers[source], texGen.layers[dest], TexLayerBytes(), table);
 }
 
 // table[c] := fill(value[c]); a channel whose value has the bits of an earlier
@@ -152,7 +153,10 @@ void MapHsv(int32_t source, int32_t dest, const HsvChange& change) {
   const size_t n = TexLayerBytes();
   size_t misses = 0;
   for (size_t i = 0; i < n; i += 3) {
-    if (i == 3 * kProbe && misses > kProbe / 4 && ChangeHsvWide(s + i, d + i, (n - i) / 3, change)) return;
+    if (i == 3 * kProbe && misses > kProbe / 4 && texKernels->changeHsvLanes != nullptr) {
+      texKernels->changeHsvLanes(s + i, d + i, (n - i) / 3, change);
+      return;
+    }
     const uint32_t colour = (uint32_t{s[i]} << 16 | uint32_t{s[i + 1]} << 8 | s[i + 2]) + 1;
     Entry& entry = cache[(colour * 2654435761u) >> (32 - kCacheBits)];
     if (entry.colour != colour) {
@@ -215,7 +219,7 @@ void FillSineTable(float frequency, uint8_t table[256]) {
     c[j] = c[j - 1] * cosF - s[j - 1] * sinF;
   }
   uint64_t nearWhole[4];
-  SineChainBytes(s, c, std::sin(8 * f), std::cos(8 * f), table, nearWhole);
+  texKernels->sineChains(s, c, std::sin(8 * f), std::cos(8 * f), table, nearWhole);
   for (int word = 0; word < 4; ++word)
     for (uint64_t bits = nearWhole[word]; bits != 0; bits &= bits - 1) {
       const int i = 64 * word + std::countr_zero(bits);

@@ -3,7 +3,7 @@
 //
 // All but randCombineLayers read and write bytes at the same position only, so
 // any of the three layers may be the same layer (layers are either the same
-// buffer or disjoint). They run as flat byte loops (byte_kernels.h): the
+// buffer or disjoint). They run as flat byte loops (kernels/kernels.h): the
 // rule's own arithmetic, or lookups in tables worked out per call with the
 // exact rule. randCombineLayers builds its picture in layer 5 and
 // copies it to the destination; afterwards layer 5 holds that picture.
@@ -19,7 +19,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "byte_kernels.h"
+#include "kernels/kernels.h"
 #include "ops.h"
 #include "texgen.h"
 
@@ -38,7 +38,7 @@ void CombineMapped(int32_t a, int32_t b, int32_t dest, float s1, float s2, ByteO
   uint8_t ta[256], tb[256];
   TruncatedProducts(s1, ta);
   TruncatedProducts(s2, tb);
-  CombineMappedBytes(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(), ta, tb, op);
+  texKernels->combineMapped(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(), ta, tb, op);
 }
 
 // The scatter's pass count: round(pixels x factor), ties to even. Counts past
@@ -104,14 +104,14 @@ void ScatterB(int32_t b) {
 }  // namespace
 
 void addLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
-  AddWeightedBytes(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(), s1, s2);
+  texKernels->addWeighted(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(), s1, s2);
 }
 
 void mulLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
   const float k = static_cast<float>(static_cast<double>(s1) * s2 * 0.00392156862745);
   // x * y and k are exact singles and a single product is correctly rounded,
   // so this equals rounding the double product (exact: 16 by 24 bits) to single.
-  MulScaledBytes(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(), k);
+  texKernels->mulScaled(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(), k);
 }
 
 void randCombineLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
@@ -144,11 +144,11 @@ void randCombineLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
 }
 
 void minCombineLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
-  PickBytes(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(), s1, s2, false);
+  texKernels->pick(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(), s1, s2, false);
 }
 
 void maxCombineLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
-  PickBytes(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(), s1, s2, true);
+  texKernels->pick(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(), s1, s2, true);
 }
 
 void xorLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {

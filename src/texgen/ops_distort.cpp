@@ -20,6 +20,7 @@
 #include "sampler.h"
 #include "scratch.h"
 #include "sculpture.h"
+#include "walk3x3.h"
 
 namespace {
 

@@ -5,12 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "kernels/build.h"
 #include "ops.h"
 #include "parallel.h"
 #include "scratch.h"
 #include "texgen.h"
 #if defined(__x86_64__)
-#include "wide.h"
+#include "kernels/wide.h"
 #endif
 
 namespace {
@@ -604,7 +605,7 @@ void mandelBrot(int32_t layer, float left, float viewWidth, float top, float vie
     uint8_t* n = counts.data() + slot * w;
     for (int y = first; y < last; ++y) {
 #if defined(__x86_64__)
-      if (texWideKernels) MandelRowWide(crs.data(), cis[y], bailout, w, n);
+      if (texKernels->wideLoops) MandelRowWide(crs.data(), cis[y], bailout, w, n);
       else
 #endif
         MandelRowPlain(crs.data(), cis[y], bailout, w, n);

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "scratch.h"
+#include "kernels/kernels.h"
 #include "texgen.h"
 
 // TexTrunc with the common case inline.
@@ -159,20 +159,8 @@ struct LayerSampler {
   }
 };
 
-#if defined(__x86_64__)
-// BlendRun in the wide build (sample_wide.cpp).
-void BlendRunWide(const LayerSampler& sampler, uint8_t* out, const int32_t* points, const float* ramps, int n);
-#endif
-
 // Blend for n pixels side by side from out: points and ramps hold (x, y)
 // and (wx, wy) pairs.
 inline void BlendRun(const LayerSampler& sampler, uint8_t* out, const int32_t* points, const float* ramps, int n) {
-#if defined(__x86_64__)
-  if (texWideKernels) {
-    BlendRunWide(sampler, out, points, ramps, n);
-    return;
-  }
-#endif
-  for (int i = 0; i < n; ++i)
-    sampler.Blend(out + 3 * i, points[2 * i], points[2 * i + 1], ramps[2 * i], ramps[2 * i + 1]);
+  texKernels->blendRun(sampler, out, points, ramps, n);
 }

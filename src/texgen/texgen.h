@@ -1,4 +1,19 @@
-// texgen.h - TexGen core: six RGB layers, five operation stacks, the .tex format.
+// texgen.h - TexGen: procedural textures from .tex programs. Pure C++ (no GL,
+// no SDL); the same bytes on every machine and with every kernel set.
+//
+// What it does: runs a program of up to five stacks of operations (46
+// operations: sources, combines, colour maps, filters, distortions; one row
+// each in dispatch.cpp) over six RGB layers and packs layer 4 into 32-bit
+// pixels; also reads, writes, edits and exports programs as text (export.h).
+//
+// Threads: one program at a time in the process (the generator is one global
+// state); call it from any one thread. Larger operations share their rows
+// with ParallelFor's helper thread (parallel.h); results do not depend on it.
+//
+// CPU: runs anywhere C++20 does. On x86-64 with AVX-512 F, BW, VL and VBMI it
+// takes its wide kernels (kernels/kernels.h), which give the same bytes. The
+// environment variable KESTREL_NO_SIMD=1 forces the plain kernels (and HWL's).
+// Memory: six layers of width x height x 3 bytes, kept between programs.
 //
 // A .tex program is exactly 22020 bytes: five stacks of (int32 count,
 // int32 opcodes[100], 100 x 10 float32 slots), little-endian, no header.

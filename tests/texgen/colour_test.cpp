@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "both_builds.h"
 #include "hsv.h"
+#include "kernels/kernels.h"
 #include "ops.h"
 #include "texgen.h"
 
@@ -290,12 +290,10 @@ TEST(ColourReference, ChannelMapsAtEverySizeAndLayerChoice) {
           std::memcpy(texGen.layers[l.source], input.data(), input.size());
           c.byPixel(l.source, 3, value.data());
           const std::vector<uint8_t> want = LayerBytes(3);
-          ForBothBuilds([&] {
-            std::memcpy(texGen.layers[l.source], input.data(), input.size());
-            c.op(l.source, l.dest, value.data());
-            EXPECT_EQ(LayerBytes(l.dest), want) << c.name << " " << size.width << " x " << size.height
-                                               << ", layer " << l.source << " into " << l.dest;
-          });
+          std::memcpy(texGen.layers[l.source], input.data(), input.size());
+          c.op(l.source, l.dest, value.data());
+          EXPECT_EQ(LayerBytes(l.dest), want) << c.name << " " << size.width << " x " << size.height
+                                             << ", layer " << l.source << " into " << l.dest;
         }
     FreeLayers();
   }
@@ -320,10 +318,8 @@ TEST(ColourReference, SineCurveAtManyFrequencies) {
   for (size_t k = 0; k < frequencies.size(); k += 3) {
     const float* value = &frequencies[k];
     SineRgbByPixel(0, 1, value);
-    ForBothBuilds([&] {
-      sineLayerRGB(0, 2, value[0], value[1], value[2]);
-      EXPECT_EQ(LayerBytes(2), LayerBytes(1)) << value[0] << ", " << value[1] << ", " << value[2];
-    });
+    sineLayerRGB(0, 2, value[0], value[1], value[2]);
+    EXPECT_EQ(LayerBytes(2), LayerBytes(1)) << value[0] << ", " << value[1] << ", " << value[2];
   }
   FreeLayers();
 }
@@ -428,14 +424,12 @@ TEST(ColourReference, HsvAtEverySizeAndLayerChoice) {
         std::memcpy(texGen.layers[l.source], input.data(), input.size());
         ChangeHsvByText(l.source, 3, change);
         const std::vector<uint8_t> want = LayerBytes(3);
-        ForBothBuilds([&] {
-          std::memcpy(texGen.layers[l.source], input.data(), input.size());
-          if (change.scale) scaleLayerHSV(l.source, l.dest, change.h, change.s, change.v);
-          else adjustLayerHSV(l.source, l.dest, change.h, change.s, change.v);
-          EXPECT_EQ(LayerBytes(l.dest), want) << (change.scale ? "scale " : "adjust ") << change.h << ", "
-                                             << change.s << ", " << change.v << " at " << c.width << " x "
-                                             << c.height << ", layer " << l.source << " into " << l.dest;
-        });
+        std::memcpy(texGen.layers[l.source], input.data(), input.size());
+        if (change.scale) scaleLayerHSV(l.source, l.dest, change.h, change.s, change.v);
+        else adjustLayerHSV(l.source, l.dest, change.h, change.s, change.v);
+        EXPECT_EQ(LayerBytes(l.dest), want) << (change.scale ? "scale " : "adjust ") << change.h << ", "
+                                           << change.s << ", " << change.v << " at " << c.width << " x "
+                                           << c.height << ", layer " << l.source << " into " << l.dest;
       }
     FreeLayers();
   }
@@ -444,7 +438,7 @@ TEST(ColourReference, HsvAtEverySizeAndLayerChoice) {
 // The lanes against the pixel rule, also where the text's stepping would
 // not end: huge, infinite and NaN changes, and runs that end inside a group.
 TEST(ColourReference, HsvLanesMatchThePixelRule) {
-  if (!UseWideByteKernels(true)) GTEST_SKIP() << "no wide build on this processor";
+  if (texKernels->changeHsvLanes == nullptr) GTEST_SKIP() << "the plain kernel set has no lanes";
   const float kInfinity = std::numeric_limits<float>::infinity();
   std::vector<HsvChange> changes(std::begin(kHsvChanges), std::end(kHsvChanges));
   const HsvChange extremes[] = {
@@ -461,7 +455,7 @@ TEST(ColourReference, HsvLanesMatchThePixelRule) {
   for (const HsvChange& change : changes) {
     for (size_t start = 0, count = 1; start + count <= 4096; start += count, count = count % 19 + 1) {
       std::fill(out.begin(), out.end(), 0);
-      ASSERT_TRUE(ChangeHsvWide(in.data() + 3 * start, out.data() + 3 * start, count, change));
+      texKernels->changeHsvLanes(in.data() + 3 * start, out.data() + 3 * start, count, change);
       for (size_t p = start; p < start + count; ++p) {
         const Rgb want = ChangeHsv({in[3 * p], in[3 * p + 1], in[3 * p + 2]}, change);
         ASSERT_EQ((Pixel{out[3 * p], out[3 * p + 1], out[3 * p + 2]}), (Pixel{want.r, want.g, want.b}))

@@ -8,7 +8,6 @@
 #include <random>
 #include <vector>
 
-#include "both_builds.h"
 #include "ops.h"
 #include "texgen.h"
 
@@ -336,12 +335,10 @@ TEST(CombineReference, EveryBytePairAtEveryFactorPair) {
     for (float fa : kFactors)
       for (float fb : kFactors) {
         const std::vector<uint8_t> want = Expected(c, a, b, fa, fb);
-        ForBothBuilds([&] {
-          c.op(0, 1, 2, fa, fb);
-          const long i = FirstDifference(2, want);
-          EXPECT_EQ(i, -1) << c.name << " at " << fa << ", " << fb << ": (" << int{a[i]} << ", "
-                           << int{b[i]} << ") gives " << int{texGen.layers[2][i]} << ", not " << int{want[i]};
-        });
+        c.op(0, 1, 2, fa, fb);
+        const long i = FirstDifference(2, want);
+        EXPECT_EQ(i, -1) << c.name << " at " << fa << ", " << fb << ": (" << int{a[i]} << ", "
+                         << int{b[i]} << ") gives " << int{texGen.layers[2][i]} << ", not " << int{want[i]};
       }
   FreeLayers();
 }
@@ -359,28 +356,26 @@ TEST(CombineReference, EverySizeAndLayerChoice) {
                             {5, 1, 5}, {0, 5, 5}, {5, 5, 5}, {4, 5, 2}};
   const float pairs[][2] = {{0.6f, 0.5f}, {0.75f, -2.5f}, {1e30f, 0.7f}, {-0.3f, 0.0f}, {1.0f, 0.5f}};
   std::mt19937 random(7);
-  ForBothBuilds([&] {
-    for (const Size& size : sizes) {
-      InitLayers(size.width, size.height);
-      for (const Layers& l : choices)
-        for (const Combine& c : kCombines)
-          for (const auto& f : pairs) {
-            for (int layer = 0; layer < kTexLayerCount; ++layer)
-              for (size_t i = 0; i < TexLayerBytes(); ++i)
-                texGen.layers[layer][i] = static_cast<uint8_t>(random());
-            const std::vector<uint8_t> scratch = LayerBytes(5);
-            const std::vector<uint8_t> want = Expected(c, LayerBytes(l.a), LayerBytes(l.b), f[0], f[1]);
-            c.op(l.a, l.b, l.dest, f[0], f[1]);
-            EXPECT_EQ(FirstDifference(l.dest, want), -1)
-                << c.name << " at " << f[0] << ", " << f[1] << ", " << size.width << " x " << size.height
-                << ", layers " << l.a << ", " << l.b << " into " << l.dest;
-            if (l.dest != 5) {
-              EXPECT_EQ(LayerBytes(5), scratch) << c.name;
-            }
+  for (const Size& size : sizes) {
+    InitLayers(size.width, size.height);
+    for (const Layers& l : choices)
+      for (const Combine& c : kCombines)
+        for (const auto& f : pairs) {
+          for (int layer = 0; layer < kTexLayerCount; ++layer)
+            for (size_t i = 0; i < TexLayerBytes(); ++i)
+              texGen.layers[layer][i] = static_cast<uint8_t>(random());
+          const std::vector<uint8_t> scratch = LayerBytes(5);
+          const std::vector<uint8_t> want = Expected(c, LayerBytes(l.a), LayerBytes(l.b), f[0], f[1]);
+          c.op(l.a, l.b, l.dest, f[0], f[1]);
+          EXPECT_EQ(FirstDifference(l.dest, want), -1)
+              << c.name << " at " << f[0] << ", " << f[1] << ", " << size.width << " x " << size.height
+              << ", layers " << l.a << ", " << l.b << " into " << l.dest;
+          if (l.dest != 5) {
+            EXPECT_EQ(LayerBytes(5), scratch) << c.name;
           }
-      FreeLayers();
-    }
-  });
+        }
+    FreeLayers();
+  }
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel_widths.h"
+#include "kernels/build.h"
 #include "ops.h"
 #include "sampler.h"
 #include "texgen.h"
@@ -116,8 +116,8 @@ TEST(SharedRoutines, CosineBlendCornersAndMiddle) {
 
 // The batched ramp skips the library where it is sure of the single: every
 // single it can skip on (2^-8 to 1; negatives sampled, as the cosine is even),
-// and the values it must hand over, against the formula bit for bit, in
-// both kernel builds.
+// and the values it must hand over, against the formula bit for bit (the
+// plain-kernel run of the suite checks the other build).
 TEST(SharedRoutines, BatchedRampsAreTheFormulasSingles) {
   constexpr int kBatch = 4096;
   std::vector<float> fractions(kBatch), ramps(kBatch);
@@ -133,21 +133,19 @@ TEST(SharedRoutines, BatchedRampsAreTheFormulasSingles) {
   const uint32_t first = std::bit_cast<uint32_t>(0x1p-8f), last = std::bit_cast<uint32_t>(1.0f);
   const float edges[] = {0.0f, -0.0f, 1e-45f, 0x1p-8f, std::nextafter(0x1p-8f, 0.0f), -0x1p-8f, 0.5f,
                          1.0f, std::nextafter(1.0f, 2.0f), -1.0f, 1.5f, 3e38f, INFINITY, -INFINITY, NAN};
-  ForEachKernelWidth([&] {
-    for (uint32_t sign : {0u, 0x80000000u}) {
-      const uint32_t stride = sign ? 13 : 1;
-      int n = 0;
-      for (uint32_t bits = first; bits <= last; bits += stride) {
-        fractions[n++] = std::bit_cast<float>(bits | sign);
-        if (n == kBatch) check(std::exchange(n, 0));
-      }
-      check(n);
+  for (uint32_t sign : {0u, 0x80000000u}) {
+    const uint32_t stride = sign ? 13 : 1;
+    int n = 0;
+    for (uint32_t bits = first; bits <= last; bits += stride) {
+      fractions[n++] = std::bit_cast<float>(bits | sign);
+      if (n == kBatch) check(std::exchange(n, 0));
     }
-    for (int tail : {0, 3}) {  // whole batches of eight, then a tail
-      std::copy(std::begin(edges), std::end(edges), fractions.begin());
-      check(static_cast<int>(std::size(edges)) - tail);
-    }
-  });
+    check(n);
+  }
+  for (int tail : {0, 3}) {  // whole batches of eight, then a tail
+    std::copy(std::begin(edges), std::end(edges), fractions.begin());
+    check(static_cast<int>(std::size(edges)) - tail);
+  }
   EXPECT_EQ(mismatches, 0u);
 }
 

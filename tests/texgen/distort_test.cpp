@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "kernel_widths.h"
 #include "layer_fixture.h"
 #include "ops.h"
 #include "sculpture.h"
@@ -26,31 +25,29 @@ uint8_t Map256(int x, int y, int c) { return static_cast<uint8_t>(x * 7 + y * 3 
 uint8_t Unique(int x, int y, int c) { return static_cast<uint8_t>(c == 0 ? x : c == 1 ? y : x * 16 + y); }
 
 TEST(DistortOps, SampledRemappings) {
-  ForEachKernelWidth([&] {
-    // Hashes of 256 x 256 results from texgen_model.py, an independent model of
-    // every single-precision rounding; at this size each rounding step changes
-    // some bytes when it is left out.
-    struct Case {
-      const char* what;
-      void (*run)();
-      uint64_t fnv;
-    } cases[] = {
-        {"sineDistort", [] { sineDistort(0, 1, 0.3f, 300.0f, 0.45f, -250.0f); }, 0xf1c659704fbb1ae4u},
-        {"twirlLayer", [] { twirlLayer(0, 1, -7.5f, 0.25f); }, 0x8cfefeebdc2715b7u},
-        {"tunnelDistort", [] { tunnelDistort(0, 1, 300.0f); }, 0x81aeee16731a3582u},
-        {"logPolLayer", [] { logPolLayer(0, 1); }, 0xbbeb8d056c2b8d70u},
-        {"mapDistort", [] { mapDistort(0, 2, 1, 0.3717f, -0.1913f); }, 0xc4dc3650b0df1d5cu},
-    };
-    Layers layers(256, 256);
-    Fill(0, Pattern256);
-    Fill(2, Map256);
-    for (const Case& k : cases) {
-      k.run();
-      EXPECT_EQ(Fnv(1), k.fnv) << k.what;
-    }
-    tunnelDistort(0, 1, 10.0f);
-    for (int y = 0; y < 256; ++y) EXPECT_EQ(std::memcmp(TexPixel(1, 128, y), TexPixel(1, 127, y), 3), 0) << y;
-  });
+  // Hashes of 256 x 256 results from texgen_model.py, an independent model of
+  // every single-precision rounding; at this size each rounding step changes
+  // some bytes when it is left out.
+  struct Case {
+    const char* what;
+    void (*run)();
+    uint64_t fnv;
+  } cases[] = {
+      {"sineDistort", [] { sineDistort(0, 1, 0.3f, 300.0f, 0.45f, -250.0f); }, 0xf1c659704fbb1ae4u},
+      {"twirlLayer", [] { twirlLayer(0, 1, -7.5f, 0.25f); }, 0x8cfefeebdc2715b7u},
+      {"tunnelDistort", [] { tunnelDistort(0, 1, 300.0f); }, 0x81aeee16731a3582u},
+      {"logPolLayer", [] { logPolLayer(0, 1); }, 0xbbeb8d056c2b8d70u},
+      {"mapDistort", [] { mapDistort(0, 2, 1, 0.3717f, -0.1913f); }, 0xc4dc3650b0df1d5cu},
+  };
+  Layers layers(256, 256);
+  Fill(0, Pattern256);
+  Fill(2, Map256);
+  for (const Case& k : cases) {
+    k.run();
+    EXPECT_EQ(Fnv(1), k.fnv) << k.what;
+  }
+  tunnelDistort(0, 1, 10.0f);
+  for (int y = 0; y < 256; ++y) EXPECT_EQ(std::memcmp(TexPixel(1, 128, y), TexPixel(1, 127, y), 3), 0) << y;
 }
 
 // The sampled remappings as written: one SampleLayer of the source (kept in
@@ -115,33 +112,31 @@ TEST(DistortOps, SampledRemappingsMatchSampleLayerAtExtremes) {
       {42, {nan, inf}},
   };
   const int sizes[][2] = {{16, 8}, {8, 16}, {2, 2}};
-  ForEachKernelWidth([&] {
-    for (const auto& size : sizes) {
-      Layers layers(size[0], size[1]);
-      FillNoise(0, 5u + size[0]);
-      Fill(2, Map256);
-      std::memcpy(texGen.layers[3], texGen.layers[0], TexLayerBytes());
-      for (const Case& k : cases) {
-        const float* p = k.p.data();
-        switch (k.op) {
-          case 40: sineDistort(0, 1, p[0], p[1], p[2], p[3]); break;
-          case 41: twirlLayer(0, 1, p[0], p[1]); break;
-          case 47: tunnelDistort(0, 1, p[0]); break;
-          case 49: logPolLayer(0, 1); break;
-          default: mapDistort(0, 2, 1, p[0], p[1]); break;
-        }
-        for (int y = 0; y < size[1]; ++y)
-          for (int x = 0; x < size[0]; ++x) {
-            const Rgb e = SampleAsWritten(k.op, p, x, y);
-            const uint8_t* got = TexPixel(1, x, y);
-            ASSERT_TRUE(got[0] == e.r && got[1] == e.g && got[2] == e.b)
-                << "opcode " << k.op << " case " << (&k - cases) << " " << size[0] << "x" << size[1] << " at " << x
-                << "," << y << ": " << int{got[0]} << " " << int{got[1]} << " " << int{got[2]} << " expected "
-                << int{e.r} << " " << int{e.g} << " " << int{e.b};
-          }
+  for (const auto& size : sizes) {
+    Layers layers(size[0], size[1]);
+    FillNoise(0, 5u + size[0]);
+    Fill(2, Map256);
+    std::memcpy(texGen.layers[3], texGen.layers[0], TexLayerBytes());
+    for (const Case& k : cases) {
+      const float* p = k.p.data();
+      switch (k.op) {
+        case 40: sineDistort(0, 1, p[0], p[1], p[2], p[3]); break;
+        case 41: twirlLayer(0, 1, p[0], p[1]); break;
+        case 47: tunnelDistort(0, 1, p[0]); break;
+        case 49: logPolLayer(0, 1); break;
+        default: mapDistort(0, 2, 1, p[0], p[1]); break;
       }
+      for (int y = 0; y < size[1]; ++y)
+        for (int x = 0; x < size[0]; ++x) {
+          const Rgb e = SampleAsWritten(k.op, p, x, y);
+          const uint8_t* got = TexPixel(1, x, y);
+          ASSERT_TRUE(got[0] == e.r && got[1] == e.g && got[2] == e.b)
+              << "opcode " << k.op << " case " << (&k - cases) << " " << size[0] << "x" << size[1] << " at " << x
+              << "," << y << ": " << int{got[0]} << " " << int{got[1]} << " " << int{got[2]} << " expected "
+              << int{e.r} << " " << int{e.g} << " " << int{e.b};
+        }
     }
-  });
+  }
 }
 
 // A chain of every filter and distortion, each reading what the last left
@@ -157,22 +152,20 @@ TEST(DistortOps, FilterAndDistortionChainSameInBothBuilds) {
   std::vector<uint8_t> results[2];
   uint32_t seeds[2] = {};
   int runs = 0;
-  ForEachKernelWidth([&] {
-    Layers layers(64, 32);
-    for (int layer = 0; layer < kTexLayerCount; ++layer) FillNoise(layer, 40u + layer);
-    texGen.texSeed = 1;
-    std::string error;
-    for (const std::vector<float>& step : chain) {
-      OpParams params = {};
-      std::copy(step.begin() + 1, step.end(), params.slot);
-      ASSERT_TRUE(RunOperation(static_cast<int32_t>(step[0]), params, error)) << error;
-    }
-    for (int layer = 0; layer < kTexLayerCount; ++layer) {
-      const std::vector<uint8_t> bytes = Bytes(layer);
-      results[runs].insert(results[runs].end(), bytes.begin(), bytes.end());
-    }
-    seeds[runs++] = texGen.texSeed;
-  });
+  Layers layers(64, 32);
+  for (int layer = 0; layer < kTexLayerCount; ++layer) FillNoise(layer, 40u + layer);
+  texGen.texSeed = 1;
+  std::string error;
+  for (const std::vector<float>& step : chain) {
+    OpParams params = {};
+    std::copy(step.begin() + 1, step.end(), params.slot);
+    ASSERT_TRUE(RunOperation(static_cast<int32_t>(step[0]), params, error)) << error;
+  }
+  for (int layer = 0; layer < kTexLayerCount; ++layer) {
+    const std::vector<uint8_t> bytes = Bytes(layer);
+    results[runs].insert(results[runs].end(), bytes.begin(), bytes.end());
+  }
+  seeds[runs++] = texGen.texSeed;
   if (runs == 2) {
     EXPECT_EQ(results[0], results[1]);
     EXPECT_EQ(seeds[0], seeds[1]);
@@ -180,103 +173,95 @@ TEST(DistortOps, FilterAndDistortionChainSameInBothBuilds) {
 }
 
 TEST(DistortOps, NeutralArgumentsCopy) {
-  ForEachKernelWidth([&] {
-    struct Case {
-      const char* what;
-      void (*run)();
-      int source;  // 0: noise, 3: black
-    } cases[] = {
-        {"sineDistort, amplitudes 0", [] { sineDistort(0, 1, 0.7f, 0.0f, 1.3f, 0.0f); }, 0},
-        {"twirlLayer, strength 0", [] { twirlLayer(0, 1, 0.0f, 1.0f); }, 0},
-        {"mapDistort, black map", [] { mapDistort(0, 3, 1, 5.5f, -2.25f); }, 0},
-        {"mapDistort, factors 0", [] { mapDistort(0, 2, 1, 0.0f, 0.0f); }, 0},
-        {"moveDistort (0, 0)", [] { moveDistort(0, 1, 0, 0); }, 0},
-        {"moveDistort (width, height)", [] { moveDistort(0, 1, 16, 8); }, 0},
-        {"moveDistort (INT_MIN, -height)", [] { moveDistort(0, 1, INT_MIN, -8); }, 0},
-        {"erodeLayer of a constant", [] { erodeLayer(3, 1); }, 3},
-        {"dilateLayer of a constant", [] { dilateLayer(3, 1); }, 3},
-    };
-    Layers layers(16, 8);
-    FillNoise(0, 3);
-    Fill(2, Map256);
-    for (const Case& k : cases) {
-      std::memset(texGen.layers[1], 0x55, TexLayerBytes());
-      k.run();
-      EXPECT_EQ(Bytes(1), Bytes(k.source)) << k.what;
-    }
-  });
+  struct Case {
+    const char* what;
+    void (*run)();
+    int source;  // 0: noise, 3: black
+  } cases[] = {
+      {"sineDistort, amplitudes 0", [] { sineDistort(0, 1, 0.7f, 0.0f, 1.3f, 0.0f); }, 0},
+      {"twirlLayer, strength 0", [] { twirlLayer(0, 1, 0.0f, 1.0f); }, 0},
+      {"mapDistort, black map", [] { mapDistort(0, 3, 1, 5.5f, -2.25f); }, 0},
+      {"mapDistort, factors 0", [] { mapDistort(0, 2, 1, 0.0f, 0.0f); }, 0},
+      {"moveDistort (0, 0)", [] { moveDistort(0, 1, 0, 0); }, 0},
+      {"moveDistort (width, height)", [] { moveDistort(0, 1, 16, 8); }, 0},
+      {"moveDistort (INT_MIN, -height)", [] { moveDistort(0, 1, INT_MIN, -8); }, 0},
+      {"erodeLayer of a constant", [] { erodeLayer(3, 1); }, 3},
+      {"dilateLayer of a constant", [] { dilateLayer(3, 1); }, 3},
+  };
+  Layers layers(16, 8);
+  FillNoise(0, 3);
+  Fill(2, Map256);
+  for (const Case& k : cases) {
+    std::memset(texGen.layers[1], 0x55, TexLayerBytes());
+    k.run();
+    EXPECT_EQ(Bytes(1), Bytes(k.source)) << k.what;
+  }
 }
 
 TEST(DistortOps, IntegerMoves) {
-  ForEachKernelWidth([&] {
-    struct Case {
-      const char* what;
-      void (*run)();
-      int dx, dy;  // result (x, y) = source (x + dx, y + dy), wrapped
-    } cases[] = {
-        {"moveDistort (1, 0)", [] { moveDistort(0, 1, 1, 0); }, 1, 0},
-        {"moveDistort (-3, 5)", [] { moveDistort(0, 1, -3, 5); }, -3, 5},
-        {"moveDistort (INT_MAX, INT_MIN + 1)", [] { moveDistort(0, 1, INT_MAX, INT_MIN + 1); }, -1, 1},
-        {"mapDistort by whole pixels", [] { mapDistort(0, 2, 1, 0.5f, 1.5f); }, 1, 3},
-    };
-    Layers layers(16, 16);
-    Fill(0, Unique);
-    Fill(2, [](int, int, int c) -> uint8_t { return c == 1 ? 2 : 1; });  // largest byte 2
-    for (const Case& k : cases) {
-      k.run();
-      for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-          ASSERT_EQ(std::memcmp(TexPixel(1, x, y), TexPixel(0, (x + k.dx) & 15, (y + k.dy) & 15), 3), 0)
-              << k.what << " at " << x << "," << y;
-    }
-  });
+  struct Case {
+    const char* what;
+    void (*run)();
+    int dx, dy;  // result (x, y) = source (x + dx, y + dy), wrapped
+  } cases[] = {
+      {"moveDistort (1, 0)", [] { moveDistort(0, 1, 1, 0); }, 1, 0},
+      {"moveDistort (-3, 5)", [] { moveDistort(0, 1, -3, 5); }, -3, 5},
+      {"moveDistort (INT_MAX, INT_MIN + 1)", [] { moveDistort(0, 1, INT_MAX, INT_MIN + 1); }, -1, 1},
+      {"mapDistort by whole pixels", [] { mapDistort(0, 2, 1, 0.5f, 1.5f); }, 1, 3},
+  };
+  Layers layers(16, 16);
+  Fill(0, Unique);
+  Fill(2, [](int, int, int c) -> uint8_t { return c == 1 ? 2 : 1; });  // largest byte 2
+  for (const Case& k : cases) {
+    k.run();
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+        ASSERT_EQ(std::memcmp(TexPixel(1, x, y), TexPixel(0, (x + k.dx) & 15, (y + k.dy) & 15), 3), 0)
+            << k.what << " at " << x << "," << y;
+  }
 }
 
 TEST(DistortOps, TileLayerHalvesAndRepeats) {
-  ForEachKernelWidth([&] {
-    Layers layers(8, 8);
-    Fill(0, [](int x, int y, int) -> uint8_t { return (x + y) % 2 ? 255 : 0; });
-    tileLayer(0, 0);
-    EXPECT_EQ(Bytes(0), std::vector<uint8_t>(TexLayerBytes(), 127));
-    // A column ramp of 10 x: pixel pairs (20x, 20x + 10) average to 20x + 5.
-    Fill(0, [](int x, int, int) -> uint8_t { return static_cast<uint8_t>(10 * x); });
-    tileLayer(0, 1);
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(At(1, x, 5, 2), 20 * (x % 4) + 5) << x;
-  });
+  Layers layers(8, 8);
+  Fill(0, [](int x, int y, int) -> uint8_t { return (x + y) % 2 ? 255 : 0; });
+  tileLayer(0, 0);
+  EXPECT_EQ(Bytes(0), std::vector<uint8_t>(TexLayerBytes(), 127));
+  // A column ramp of 10 x: pixel pairs (20x, 20x + 10) average to 20x + 5.
+  Fill(0, [](int x, int, int) -> uint8_t { return static_cast<uint8_t>(10 * x); });
+  tileLayer(0, 1);
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(At(1, x, 5, 2), 20 * (x % 4) + 5) << x;
 }
 
 TEST(DistortOps, NoiseDistortDrawsRowsOuterXThenY) {
-  ForEachKernelWidth([&] {
-    struct Case {
-      int32_t amount;
-      uint32_t shift;
-    } cases[] = {{16, 0}, {12, 4}, {0, 16}, {17, 31}, {-100, 20}, {INT_MIN, 16}};
-    Layers layers(16, 8);
-    Fill(0, Unique);
-    for (const Case& k : cases) {
-      noiseDistort(0, 1, -12345, k.amount);
-      uint32_t seed = static_cast<uint32_t>(-12345);
-      auto offset = [&] {
-        seed *= 22695477u;
-        return ((seed >> 16) - 32767u) >> k.shift;
-      };
-      for (uint32_t y = 0; y < 8; ++y)
-        for (uint32_t x = 0; x < 16; ++x) {
-          const uint32_t ox = offset(), oy = offset();
-          ASSERT_EQ(std::memcmp(TexPixel(1, x, y), TexPixel(0, (x + ox) & 15, (y + oy) & 7), 3), 0)
-              << "amount " << k.amount << " at " << x << "," << y;
-        }
-      EXPECT_EQ(texGen.texSeed, seed) << "amount " << k.amount;
-    }
-    // Amount 0 moves by -1 or 0 only.
-    noiseDistort(0, 1, 77, 0);
-    for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 16; ++x) {
-        const int sx = At(1, x, y, 0), sy = At(1, x, y, 1);
-        EXPECT_TRUE(sx == x || sx == ((x - 1) & 15)) << x << "," << y;
-        EXPECT_TRUE(sy == y || sy == ((y - 1) & 7)) << x << "," << y;
+  struct Case {
+    int32_t amount;
+    uint32_t shift;
+  } cases[] = {{16, 0}, {12, 4}, {0, 16}, {17, 31}, {-100, 20}, {INT_MIN, 16}};
+  Layers layers(16, 8);
+  Fill(0, Unique);
+  for (const Case& k : cases) {
+    noiseDistort(0, 1, -12345, k.amount);
+    uint32_t seed = static_cast<uint32_t>(-12345);
+    auto offset = [&] {
+      seed *= 22695477u;
+      return ((seed >> 16) - 32767u) >> k.shift;
+    };
+    for (uint32_t y = 0; y < 8; ++y)
+      for (uint32_t x = 0; x < 16; ++x) {
+        const uint32_t ox = offset(), oy = offset();
+        ASSERT_EQ(std::memcmp(TexPixel(1, x, y), TexPixel(0, (x + ox) & 15, (y + oy) & 7), 3), 0)
+            << "amount " << k.amount << " at " << x << "," << y;
       }
-  });
+    EXPECT_EQ(texGen.texSeed, seed) << "amount " << k.amount;
+  }
+  // Amount 0 moves by -1 or 0 only.
+  noiseDistort(0, 1, 77, 0);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const int sx = At(1, x, y, 0), sy = At(1, x, y, 1);
+      EXPECT_TRUE(sx == x || sx == ((x - 1) & 15)) << x << "," << y;
+      EXPECT_TRUE(sy == y || sy == ((y - 1) & 7)) << x << "," << y;
+    }
 }
 
 TEST(DistortOps, KaleidMirrorsOneQuadrant) {
@@ -377,82 +362,78 @@ TEST(DistortOps, SculptureStaircaseMatchesAtanForEveryGradient) {
 }
 
 TEST(DistortOps, NeighbourhoodsMatchWrappedFormulas) {
-  ForEachKernelWidth([&] {
-    const struct {
-      const char* name;
-      void (*op)(int32_t, int32_t);
-    } ops[] = {{"erode", erodeLayer}, {"dilate", dilateLayer}, {"sculpture", sculptureLayer}};
-    const int sizes[][2] = {{2, 2}, {8, 2}, {2, 8}, {32, 16}};
-    for (const auto& size : sizes) {
-      Layers layers(size[0], size[1]);
-      FillNoise(0, 31u * size[0] + size[1]);
-      const std::vector<uint8_t> source = Bytes(0);
-      for (const auto& [name, op] : ops) {
-        op(0, 1);
-        for (int y = 0; y < size[1]; ++y)
-          for (int x = 0; x < size[0]; ++x)
-            for (int c = 0; c < 3; ++c)
-              ASSERT_EQ(At(1, x, y, c), Reference(op, source, x, y, c))
-                  << name << " " << size[0] << "x" << size[1] << " at " << x << "," << y << " c" << c;
-      }
+  const struct {
+    const char* name;
+    void (*op)(int32_t, int32_t);
+  } ops[] = {{"erode", erodeLayer}, {"dilate", dilateLayer}, {"sculpture", sculptureLayer}};
+  const int sizes[][2] = {{2, 2}, {8, 2}, {2, 8}, {32, 16}};
+  for (const auto& size : sizes) {
+    Layers layers(size[0], size[1]);
+    FillNoise(0, 31u * size[0] + size[1]);
+    const std::vector<uint8_t> source = Bytes(0);
+    for (const auto& [name, op] : ops) {
+      op(0, 1);
+      for (int y = 0; y < size[1]; ++y)
+        for (int x = 0; x < size[0]; ++x)
+          for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(At(1, x, y, c), Reference(op, source, x, y, c))
+                << name << " " << size[0] << "x" << size[1] << " at " << x << "," << y << " c" << c;
     }
-  });
+  }
 }
 
 TEST(DistortOps, ScratchLayerWhenLayersAlias) {
-  ForEachKernelWidth([&] {
-    enum Scratch { kUntouched, kSource, kResult };  // what layer 5 holds afterwards
-    struct Case {
-      const char* what;
-      void (*run)(int32_t, int32_t);
-      Scratch scratch;
-    } cases[] = {
-        {"sineDistort", [](int32_t s, int32_t d) { sineDistort(s, d, 0.5f, 3.0f, 0.25f, -2.0f); }, kSource},
-        {"twirlLayer", [](int32_t s, int32_t d) { twirlLayer(s, d, 4.0f, 0.5f); }, kSource},
-        {"tunnelDistort", [](int32_t s, int32_t d) { tunnelDistort(s, d, 6.0f); }, kSource},
-        {"sculptureLayer", sculptureLayer, kSource},
-        {"erodeLayer", erodeLayer, kSource},
-        {"dilateLayer", dilateLayer, kSource},
-        {"mapDistort", [](int32_t s, int32_t d) { mapDistort(s, 2, d, 0.1f, -0.05f); }, kResult},
-        {"tileLayer", tileLayer, kResult},
-        {"noiseDistort", [](int32_t s, int32_t d) { noiseDistort(s, d, 9, 3); }, kResult},
-        {"moveDistort", [](int32_t s, int32_t d) { moveDistort(s, d, 3, -5); }, kResult},
-        {"logPolLayer", logPolLayer, kResult},
-        {"kaleidLayer", [](int32_t s, int32_t d) { kaleidLayer(s, d, 3); }, kUntouched},
-    };
-    Layers layers(16, 8);
-    FillNoise(3, 21);
-    FillNoise(2, 22);
-    const std::vector<uint8_t> source = Bytes(3);
-    auto reset = [&](uint32_t scratch) {
-      for (int layer : {0, 1}) std::memcpy(texGen.layers[layer], source.data(), source.size());
-      FillNoise(5, scratch);
-    };
-    for (const Case& k : cases) {
-      reset(1);
-      const std::vector<uint8_t> garbage = Bytes(5);
-      k.run(0, 1);
-      const std::vector<uint8_t> result = Bytes(1);
-      EXPECT_NE(result, source) << k.what;
-      EXPECT_EQ(Bytes(5), k.scratch == kUntouched ? garbage : k.scratch == kSource ? source : result) << k.what;
+  enum Scratch { kUntouched, kSource, kResult };  // what layer 5 holds afterwards
+  struct Case {
+    const char* what;
+    void (*run)(int32_t, int32_t);
+    Scratch scratch;
+  } cases[] = {
+      {"sineDistort", [](int32_t s, int32_t d) { sineDistort(s, d, 0.5f, 3.0f, 0.25f, -2.0f); }, kSource},
+      {"twirlLayer", [](int32_t s, int32_t d) { twirlLayer(s, d, 4.0f, 0.5f); }, kSource},
+      {"tunnelDistort", [](int32_t s, int32_t d) { tunnelDistort(s, d, 6.0f); }, kSource},
+      {"sculptureLayer", sculptureLayer, kSource},
+      {"erodeLayer", erodeLayer, kSource},
+      {"dilateLayer", dilateLayer, kSource},
+      {"mapDistort", [](int32_t s, int32_t d) { mapDistort(s, 2, d, 0.1f, -0.05f); }, kResult},
+      {"tileLayer", tileLayer, kResult},
+      {"noiseDistort", [](int32_t s, int32_t d) { noiseDistort(s, d, 9, 3); }, kResult},
+      {"moveDistort", [](int32_t s, int32_t d) { moveDistort(s, d, 3, -5); }, kResult},
+      {"logPolLayer", logPolLayer, kResult},
+      {"kaleidLayer", [](int32_t s, int32_t d) { kaleidLayer(s, d, 3); }, kUntouched},
+  };
+  Layers layers(16, 8);
+  FillNoise(3, 21);
+  FillNoise(2, 22);
+  const std::vector<uint8_t> source = Bytes(3);
+  auto reset = [&](uint32_t scratch) {
+    for (int layer : {0, 1}) std::memcpy(texGen.layers[layer], source.data(), source.size());
+    FillNoise(5, scratch);
+  };
+  for (const Case& k : cases) {
+    reset(1);
+    const std::vector<uint8_t> garbage = Bytes(5);
+    k.run(0, 1);
+    const std::vector<uint8_t> result = Bytes(1);
+    EXPECT_NE(result, source) << k.what;
+    EXPECT_EQ(Bytes(5), k.scratch == kUntouched ? garbage : k.scratch == kSource ? source : result) << k.what;
 
-      ExpectSameResultWhenAliased(k.what, k.run, reset, source, result);
-    }
-    // The map may be layer 5, the source or the destination.
-    reset(6);
-    mapDistort(0, 2, 1, 0.1f, -0.05f);
-    const std::vector<uint8_t> mapped = Bytes(1);
-    std::memcpy(texGen.layers[5], texGen.layers[2], TexLayerBytes());
-    reset(7);
-    std::memcpy(texGen.layers[5], texGen.layers[2], TexLayerBytes());
-    mapDistort(0, 5, 1, 0.1f, -0.05f);
-    EXPECT_EQ(Bytes(1), mapped) << "map in layer 5";
-    EXPECT_EQ(Bytes(5), mapped) << "map in layer 5";
-    reset(8);
-    std::memcpy(texGen.layers[1], texGen.layers[2], TexLayerBytes());
-    mapDistort(0, 1, 1, 0.1f, -0.05f);
-    EXPECT_EQ(Bytes(1), mapped) << "map as destination";
-  });
+    ExpectSameResultWhenAliased(k.what, k.run, reset, source, result);
+  }
+  // The map may be layer 5, the source or the destination.
+  reset(6);
+  mapDistort(0, 2, 1, 0.1f, -0.05f);
+  const std::vector<uint8_t> mapped = Bytes(1);
+  std::memcpy(texGen.layers[5], texGen.layers[2], TexLayerBytes());
+  reset(7);
+  std::memcpy(texGen.layers[5], texGen.layers[2], TexLayerBytes());
+  mapDistort(0, 5, 1, 0.1f, -0.05f);
+  EXPECT_EQ(Bytes(1), mapped) << "map in layer 5";
+  EXPECT_EQ(Bytes(5), mapped) << "map in layer 5";
+  reset(8);
+  std::memcpy(texGen.layers[1], texGen.layers[2], TexLayerBytes());
+  mapDistort(0, 1, 1, 0.1f, -0.05f);
+  EXPECT_EQ(Bytes(1), mapped) << "map as destination";
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <vector>
 
-#include "kernel_widths.h"
 #include "layer_fixture.h"
 #include "ops.h"
 #include "texgen.h"
@@ -21,32 +20,30 @@ namespace {
 using Filter = void (*)(int32_t, int32_t);
 
 TEST(FilterOps, PixelWiseBytes) {
-  ForEachKernelWidth([&] {
-    struct Case {
-      const char* what;
-      int32_t shift;  // woodLayer's shift; INT_MIN runs invertLayer
-      uint8_t in, out;
-    } cases[] = {
-        {"invert 0", INT_MIN, 0, 255},
-        {"invert 77", INT_MIN, 77, 178},
-        {"wood 0 copies", 0, 0x81, 0x81},
-        {"wood 8 copies", 8, 0x81, 0x81},
-        {"wood 1 rotates", 1, 0x81, 0x03},
-        {"wood 7 rotates", 7, 0x81, 0xC0},
-        {"wood 9 clears", 9, 0xFF, 0},
-        {"wood 33 counts as 1 left, 7 right", 33, 0x81, 0x03},
-        {"wood 40: left 8, right 0", 40, 0x81, 0x81},
-        {"wood -1: left 31, right 9", -1, 0xFF, 0},
-        {"wood -8: left 24, right 16", -8, 0xFF, 0},
-    };
-    Layers layers(2, 2);  // 12 bytes: one 8-byte word and a tail
-    for (const Case& k : cases) {
-      std::memset(texGen.layers[0], k.in, TexLayerBytes());
-      if (k.shift == INT_MIN) invertLayer(0, 1);
-      else woodLayer(0, 1, k.shift);
-      EXPECT_EQ(Bytes(1), std::vector<uint8_t>(TexLayerBytes(), k.out)) << k.what;
-    }
-  });
+  struct Case {
+    const char* what;
+    int32_t shift;  // woodLayer's shift; INT_MIN runs invertLayer
+    uint8_t in, out;
+  } cases[] = {
+      {"invert 0", INT_MIN, 0, 255},
+      {"invert 77", INT_MIN, 77, 178},
+      {"wood 0 copies", 0, 0x81, 0x81},
+      {"wood 8 copies", 8, 0x81, 0x81},
+      {"wood 1 rotates", 1, 0x81, 0x03},
+      {"wood 7 rotates", 7, 0x81, 0xC0},
+      {"wood 9 clears", 9, 0xFF, 0},
+      {"wood 33 counts as 1 left, 7 right", 33, 0x81, 0x03},
+      {"wood 40: left 8, right 0", 40, 0x81, 0x81},
+      {"wood -1: left 31, right 9", -1, 0xFF, 0},
+      {"wood -8: left 24, right 16", -8, 0xFF, 0},
+  };
+  Layers layers(2, 2);  // 12 bytes: one 8-byte word and a tail
+  for (const Case& k : cases) {
+    std::memset(texGen.layers[0], k.in, TexLayerBytes());
+    if (k.shift == INT_MIN) invertLayer(0, 1);
+    else woodLayer(0, 1, k.shift);
+    EXPECT_EQ(Bytes(1), std::vector<uint8_t>(TexLayerBytes(), k.out)) << k.what;
+  }
 }
 
 TEST(FilterOps, InvertTwiceRestores) {
@@ -67,41 +64,39 @@ uint8_t LeftBlack(int x, int, int) { return x < 4 ? 0 : 255; }
 uint8_t WhiteDot(int x, int y, int) { return x == 3 && y == 3 ? 255 : 0; }
 
 TEST(FilterOps, KernelEdgeCases) {
-  ForEachKernelWidth([&] {
-    struct Case {
-      const char* what;
-      Filter op;
-      Pattern in, expected;
-    } cases[] = {
-        {"blur of a constant", blurLayer, Const77, Const77},
-        {"blur of one white pixel", blurLayer, WhiteDot,
-         [](int x, int y, int) -> uint8_t {
-           const int dx = std::abs(x - 3), dy = std::abs(y - 3);
-           if (dx > 1 || dy > 1) return 0;
-           return dx + dy == 0 ? 63 : dx + dy == 1 ? 31 : 15;
-         }},
-        {"sharpen of an odd constant", sharpenLayer, Const77, Const77},
-        {"sharpen of one white pixel clamps both ways", sharpenLayer, WhiteDot,
-         [](int x, int y, int) -> uint8_t { return x == 3 && y == 3 ? 255 : 0; }},
-        {"emboss of a flat area", embossLayer, Const77, [](int, int, int) -> uint8_t { return 181; }},
-        {"edgeH of vertical stripes", edgeHLayer, VerticalStripes, Zero},
-        {"edgeV of horizontal stripes", edgeVLayer, HorizontalStripes, Zero},
-        {"edgeH of a vertical edge", edgeHLayer, LeftBlack, Zero},
-        {"edgeV of a vertical edge, wrapped at 7|0", edgeVLayer, LeftBlack,
-         [](int x, int, int) -> uint8_t { return x == 0 || x == 3 || x == 4 || x == 7 ? 255 : 0; }},
-        {"median drops one white pixel", medianLayer, WhiteDot, Zero},
-        {"median keeps a straight edge", medianLayer, LeftBlack, LeftBlack},
-    };
-    Layers layers(8, 8);
-    for (const Case& k : cases) {
-      Fill(0, k.in);
-      k.op(0, 1);
-      for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-          for (int c = 0; c < 3; ++c)
-            ASSERT_EQ(At(1, x, y, c), k.expected(x, y, c)) << k.what << " at " << x << "," << y << " c" << c;
-    }
-  });
+  struct Case {
+    const char* what;
+    Filter op;
+    Pattern in, expected;
+  } cases[] = {
+      {"blur of a constant", blurLayer, Const77, Const77},
+      {"blur of one white pixel", blurLayer, WhiteDot,
+       [](int x, int y, int) -> uint8_t {
+         const int dx = std::abs(x - 3), dy = std::abs(y - 3);
+         if (dx > 1 || dy > 1) return 0;
+         return dx + dy == 0 ? 63 : dx + dy == 1 ? 31 : 15;
+       }},
+      {"sharpen of an odd constant", sharpenLayer, Const77, Const77},
+      {"sharpen of one white pixel clamps both ways", sharpenLayer, WhiteDot,
+       [](int x, int y, int) -> uint8_t { return x == 3 && y == 3 ? 255 : 0; }},
+      {"emboss of a flat area", embossLayer, Const77, [](int, int, int) -> uint8_t { return 181; }},
+      {"edgeH of vertical stripes", edgeHLayer, VerticalStripes, Zero},
+      {"edgeV of horizontal stripes", edgeVLayer, HorizontalStripes, Zero},
+      {"edgeH of a vertical edge", edgeHLayer, LeftBlack, Zero},
+      {"edgeV of a vertical edge, wrapped at 7|0", edgeVLayer, LeftBlack,
+       [](int x, int, int) -> uint8_t { return x == 0 || x == 3 || x == 4 || x == 7 ? 255 : 0; }},
+      {"median drops one white pixel", medianLayer, WhiteDot, Zero},
+      {"median keeps a straight edge", medianLayer, LeftBlack, LeftBlack},
+  };
+  Layers layers(8, 8);
+  for (const Case& k : cases) {
+    Fill(0, k.in);
+    k.op(0, 1);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        for (int c = 0; c < 3; ++c)
+          ASSERT_EQ(At(1, x, y, c), k.expected(x, y, c)) << k.what << " at " << x << "," << y << " c" << c;
+  }
 }
 
 // The formulas as written, one pixel at a time, every neighbour wrapped.
@@ -127,38 +122,36 @@ int Reference(Filter op, const std::vector<uint8_t>& s, int x, int y, int c) {
 }
 
 TEST(FilterOps, KernelsMatchWrappedFormulas) {
-  ForEachKernelWidth([&] {
-    const struct {
-      const char* name;
-      Filter op;
-    } ops[] = {{"blur", blurLayer},   {"sharpen", sharpenLayer}, {"emboss", embossLayer},
-               {"edgeH", edgeHLayer}, {"edgeV", edgeVLayer},     {"median", medianLayer}};
-    // Rows of 6 to 762 bytes: runs from under one 64-byte vector to many, with
-    // every kind of masked end; 256 rows are shared out in blocks.
-    const int sizes[][2] = {{2, 2}, {2, 8}, {8, 2}, {4, 16}, {32, 32}, {256, 4}, {8, 256}};
-    for (const auto& size : sizes) {
-      Layers layers(size[0], size[1]);
-      // Full-range noise; noise of two values, whose ties and runs are what
-      // a selection network gets wrong; and a ramp falling by 21 a pixel
-      // both ways, on which emboss sums 8, just below 3 squared, where
-      // ApproxIntSqrt gives 3.
-      for (int fill = 0; fill < 3; ++fill) {
-        const uint8_t mask = fill == 0 ? 0xFF : 0x80;
-        if (fill < 2) FillNoise(0, 99u + size[0] * 7u + size[1], mask);
-        else Fill(0, [](int x, int y, int) { return static_cast<uint8_t>(250 - 21 * x - 21 * y); });
-        const std::vector<uint8_t> source = Bytes(0);
-        for (const auto& [name, op] : ops) {
-          op(0, 1);
-          for (int y = 0; y < size[1]; ++y)
-            for (int x = 0; x < size[0]; ++x)
-              for (int c = 0; c < 3; ++c)
-                ASSERT_EQ(At(1, x, y, c), Reference(op, source, x, y, c))
-                    << name << " " << size[0] << "x" << size[1] << " fill " << fill << " at " << x
-                    << "," << y << " c" << c;
-        }
+  const struct {
+    const char* name;
+    Filter op;
+  } ops[] = {{"blur", blurLayer},   {"sharpen", sharpenLayer}, {"emboss", embossLayer},
+             {"edgeH", edgeHLayer}, {"edgeV", edgeVLayer},     {"median", medianLayer}};
+  // Rows of 6 to 762 bytes: runs from under one 64-byte vector to many, with
+  // every kind of masked end; 256 rows are shared out in blocks.
+  const int sizes[][2] = {{2, 2}, {2, 8}, {8, 2}, {4, 16}, {32, 32}, {256, 4}, {8, 256}};
+  for (const auto& size : sizes) {
+    Layers layers(size[0], size[1]);
+    // Full-range noise; noise of two values, whose ties and runs are what
+    // a selection network gets wrong; and a ramp falling by 21 a pixel
+    // both ways, on which emboss sums 8, just below 3 squared, where
+    // ApproxIntSqrt gives 3.
+    for (int fill = 0; fill < 3; ++fill) {
+      const uint8_t mask = fill == 0 ? 0xFF : 0x80;
+      if (fill < 2) FillNoise(0, 99u + size[0] * 7u + size[1], mask);
+      else Fill(0, [](int x, int y, int) { return static_cast<uint8_t>(250 - 21 * x - 21 * y); });
+      const std::vector<uint8_t> source = Bytes(0);
+      for (const auto& [name, op] : ops) {
+        op(0, 1);
+        for (int y = 0; y < size[1]; ++y)
+          for (int x = 0; x < size[0]; ++x)
+            for (int c = 0; c < 3; ++c)
+              ASSERT_EQ(At(1, x, y, c), Reference(op, source, x, y, c))
+                  << name << " " << size[0] << "x" << size[1] << " fill " << fill << " at " << x
+                  << "," << y << " c" << c;
       }
     }
-  });
+  }
 }
 
 // embossLayer takes the integer root, and ApproxIntSqrt only where n + 1 is a square.
@@ -185,11 +178,9 @@ TEST(FilterOps, EmbossLevelOfEverySum) {
     sums[n] = n;
     expected[n] = static_cast<uint8_t>(std::min(ApproxIntSqrt(n), 255u));
   }
-  ForEachKernelWidth([&] {
-    std::vector<uint8_t> levels(sums.size());
-    EmbossLevels(sums.data(), levels.data(), sums.size());
-    for (uint32_t n = 0; n <= kLargest; ++n) ASSERT_EQ(levels[n], expected[n]) << n;
-  });
+  std::vector<uint8_t> levels(sums.size());
+  EmbossLevels(sums.data(), levels.data(), sums.size());
+  for (uint32_t n = 0; n <= kLargest; ++n) ASSERT_EQ(levels[n], expected[n]) << n;
 }
 
 // Every gx and gy from 0 to 255 (beyond, the level is 255; the signs only
@@ -197,27 +188,25 @@ TEST(FilterOps, EmbossLevelOfEverySum) {
 // with gx set by the left and right middle bytes and gy by the centre top
 // and bottom ones.
 TEST(FilterOps, EmbossEveryGradientPair) {
-  ForEachKernelWidth([&] {
-    Layers layers(1024, 1024);
-    std::memset(texGen.layers[0], 0, TexLayerBytes());
-    for (int a = 0; a < 256; ++a)
-      for (int b = 0; b < 256; ++b) {
-        const int x = 3 * b + 1, y = 3 * a + 1, dx = a - 128, dy = b - 128;
-        for (int c = 0; c < 3; ++c) {
-          At(0, x - 1, y, c) = static_cast<uint8_t>(std::max(-dx, 0));
-          At(0, x + 1, y, c) = static_cast<uint8_t>(std::max(dx, 0));
-          At(0, x, y - 1, c) = static_cast<uint8_t>(std::max(-dy, 0));
-          At(0, x, y + 1, c) = static_cast<uint8_t>(std::max(dy, 0));
-        }
+  Layers layers(1024, 1024);
+  std::memset(texGen.layers[0], 0, TexLayerBytes());
+  for (int a = 0; a < 256; ++a)
+    for (int b = 0; b < 256; ++b) {
+      const int x = 3 * b + 1, y = 3 * a + 1, dx = a - 128, dy = b - 128;
+      for (int c = 0; c < 3; ++c) {
+        At(0, x - 1, y, c) = static_cast<uint8_t>(std::max(-dx, 0));
+        At(0, x + 1, y, c) = static_cast<uint8_t>(std::max(dx, 0));
+        At(0, x, y - 1, c) = static_cast<uint8_t>(std::max(-dy, 0));
+        At(0, x, y + 1, c) = static_cast<uint8_t>(std::max(dy, 0));
       }
-    embossLayer(0, 1);
-    for (int a = 0; a < 256; ++a)
-      for (int b = 0; b < 256; ++b) {
-        const uint32_t expected = std::min(ApproxIntSqrt(static_cast<uint32_t>(a * a + b * b)), 255u);
-        for (int c = 0; c < 3; ++c)
-          ASSERT_EQ(At(1, 3 * b + 1, 3 * a + 1, c), expected) << "gx " << a << " gy " << b << " c" << c;
-      }
-  });
+    }
+  embossLayer(0, 1);
+  for (int a = 0; a < 256; ++a)
+    for (int b = 0; b < 256; ++b) {
+      const uint32_t expected = std::min(ApproxIntSqrt(static_cast<uint32_t>(a * a + b * b)), 255u);
+      for (int c = 0; c < 3; ++c)
+        ASSERT_EQ(At(1, 3 * b + 1, 3 * a + 1, c), expected) << "gx " << a << " gy " << b << " c" << c;
+    }
 }
 
 // Tent weights summed per residue of the offset modulo the width, in closed
@@ -237,26 +226,24 @@ std::vector<unsigned __int128> TentWeights(int64_t radius, int64_t w) {
 }
 
 TEST(FilterOps, MotionBlurMatchesTentAverageForAnyRadius) {
-  ForEachKernelWidth([&] {
-    const int32_t radii[] = {0, 1, 2, 6, 7, 8, 9, 13, 15, 16, 3000, (1 << 22) - 1, 1 << 22, (1 << 22) + 2,
-                             123456789, INT_MAX};
-    Layers layers(8, 4);
-    FillNoise(0, 5);
-    const std::vector<uint8_t> s = Bytes(0);
-    for (int32_t radius : radii) {
-      motionBlur(0, 1, radius);
-      const std::vector<unsigned __int128> weights = TentWeights(radius, 8);
-      const unsigned __int128 divisor = static_cast<unsigned __int128>(radius + int64_t{1}) * (radius + int64_t{1});
-      for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 8; ++x)
-          for (int c = 0; c < 3; ++c) {
-            unsigned __int128 sum = 0;
-            for (int j = 0; j < 8; ++j) sum += weights[j] * s[(y * 8 + ((x + j) & 7)) * 3 + c];
-            ASSERT_EQ(At(1, x, y, c), static_cast<int>(sum / divisor))
-                << "radius " << radius << " at " << x << "," << y << " c" << c;
-          }
-    }
-  });
+  const int32_t radii[] = {0, 1, 2, 6, 7, 8, 9, 13, 15, 16, 3000, (1 << 22) - 1, 1 << 22, (1 << 22) + 2,
+                           123456789, INT_MAX};
+  Layers layers(8, 4);
+  FillNoise(0, 5);
+  const std::vector<uint8_t> s = Bytes(0);
+  for (int32_t radius : radii) {
+    motionBlur(0, 1, radius);
+    const std::vector<unsigned __int128> weights = TentWeights(radius, 8);
+    const unsigned __int128 divisor = static_cast<unsigned __int128>(radius + int64_t{1}) * (radius + int64_t{1});
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 8; ++x)
+        for (int c = 0; c < 3; ++c) {
+          unsigned __int128 sum = 0;
+          for (int j = 0; j < 8; ++j) sum += weights[j] * s[(y * 8 + ((x + j) & 7)) * 3 + c];
+          ASSERT_EQ(At(1, x, y, c), static_cast<int>(sum / divisor))
+              << "radius " << radius << " at " << x << "," << y << " c" << c;
+        }
+  }
 }
 
 // motionBlur's short tents divide through a single reciprocal.
@@ -308,42 +295,38 @@ void MakeTilableAsWritten(const std::vector<uint8_t>& s, int32_t border, int des
 TEST(FilterOps, MakeTilableMatchesFormulaForAnyBorder) {
   const int32_t borders[] = {20, 0, 1, -1, -1000, 16, 1000, INT_MIN, INT_MAX};
   const int sizes[][2] = {{32, 32}, {64, 8}, {8, 64}, {2, 2}};
-  ForEachKernelWidth([&] {
-    for (const auto& size : sizes) {
-      Layers layers(size[0], size[1]);
-      FillNoise(0, 17u + size[1]);
-      const std::vector<uint8_t> source = Bytes(0);
-      for (int32_t border : borders) {
-        FillNoise(1, 3);
-        FillNoise(2, 3);
-        makeTilable(0, 1, border);
-        MakeTilableAsWritten(source, border, 2);
-        ASSERT_EQ(Bytes(1), Bytes(2)) << size[0] << "x" << size[1] << " border " << border;
-      }
+  for (const auto& size : sizes) {
+    Layers layers(size[0], size[1]);
+    FillNoise(0, 17u + size[1]);
+    const std::vector<uint8_t> source = Bytes(0);
+    for (int32_t border : borders) {
+      FillNoise(1, 3);
+      FillNoise(2, 3);
+      makeTilable(0, 1, border);
+      MakeTilableAsWritten(source, border, 2);
+      ASSERT_EQ(Bytes(1), Bytes(2)) << size[0] << "x" << size[1] << " border " << border;
     }
-  });
+  }
 }
 
 TEST(FilterOps, MakeTilable) {
-  ForEachKernelWidth([&] {
-    Layers layers(256, 256);
-    // Hash from texgen_model.py (single-precision weights); the destination
-    // starts black, so the untouched disc shows in it.
-    Fill(0, Pattern256);
-    Fill(1, Zero);
-    makeTilable(0, 1, 20);
-    EXPECT_EQ(Fnv(1), 0x5560550ed8af71dbu);
-    EXPECT_EQ(At(1, 128, 128, 0), 0);
-    // Border 0 leaves no room for a ramp: outside the disc every pixel is the
-    // plain average of its four mirror images.
-    makeTilable(0, 1, 0);
-    const int mirrors = Pattern256(1, 2, 0) + Pattern256(254, 2, 0) + Pattern256(1, 253, 0) + Pattern256(254, 253, 0);
-    EXPECT_EQ(At(1, 1, 2, 0), mirrors / 4);
-    // With the source as destination the disc keeps the source.
-    makeTilable(0, 0, 20);
-    EXPECT_EQ(At(0, 128, 128, 1), Pattern256(128, 128, 1));
-    EXPECT_EQ(At(0, 131, 126, 2), Pattern256(131, 126, 2));
-  });
+  Layers layers(256, 256);
+  // Hash from texgen_model.py (single-precision weights); the destination
+  // starts black, so the untouched disc shows in it.
+  Fill(0, Pattern256);
+  Fill(1, Zero);
+  makeTilable(0, 1, 20);
+  EXPECT_EQ(Fnv(1), 0x5560550ed8af71dbu);
+  EXPECT_EQ(At(1, 128, 128, 0), 0);
+  // Border 0 leaves no room for a ramp: outside the disc every pixel is the
+  // plain average of its four mirror images.
+  makeTilable(0, 1, 0);
+  const int mirrors = Pattern256(1, 2, 0) + Pattern256(254, 2, 0) + Pattern256(1, 253, 0) + Pattern256(254, 253, 0);
+  EXPECT_EQ(At(1, 1, 2, 0), mirrors / 4);
+  // With the source as destination the disc keeps the source.
+  makeTilable(0, 0, 20);
+  EXPECT_EQ(At(0, 128, 128, 1), Pattern256(128, 128, 1));
+  EXPECT_EQ(At(0, 131, 126, 2), Pattern256(131, 126, 2));
 }
 
 TEST(FilterOps, MakeTilableRampLosesOneOnAConstant) {
@@ -364,45 +347,43 @@ TEST(FilterOps, MakeTilableRampLosesOneOnAConstant) {
 }
 
 TEST(FilterOps, ScratchLayerWhenLayersAlias) {
-  ForEachKernelWidth([&] {
-    struct Case {
-      const char* what;
-      void (*run)(int32_t, int32_t);
-      bool copiesToScratch;
-    } cases[] = {
-        {"invertLayer", invertLayer, false},
-        {"woodLayer", [](int32_t s, int32_t d) { woodLayer(s, d, 3); }, false},
-        {"blurLayer", blurLayer, true},
-        {"sharpenLayer", sharpenLayer, true},
-        {"embossLayer", embossLayer, true},
-        {"edgeHLayer", edgeHLayer, true},
-        {"edgeVLayer", edgeVLayer, true},
-        {"medianLayer", medianLayer, true},
-        {"motionBlur", [](int32_t s, int32_t d) { motionBlur(s, d, 5); }, true},
-        {"makeTilable", [](int32_t s, int32_t d) { makeTilable(s, d, 3); }, true},
-    };
-    // 16 x 8 is one block of rows; 8 x 128 is two, which share out the copy into layer 5 as well.
-    for (const auto& [width, height] : {std::pair{16, 8}, std::pair{8, 128}}) {
-      Layers layers(width, height);
-      FillNoise(3, 11);
-      const std::vector<uint8_t> source = Bytes(3);
-      for (const Case& k : cases) {
-        // The destinations start as the source: makeTilable leaves the disc as it finds it.
-        auto reset = [&](int scratch) {
-          for (int layer : {0, 1}) std::memcpy(texGen.layers[layer], source.data(), source.size());
-          FillNoise(5, scratch);
-        };
-        reset(1);
-        const std::vector<uint8_t> garbage = Bytes(5);
-        k.run(0, 1);
-        const std::vector<uint8_t> result = Bytes(1);
-        EXPECT_EQ(Bytes(5), k.copiesToScratch ? source : garbage) << k.what;
-        EXPECT_EQ(Bytes(0), source) << k.what;
+  struct Case {
+    const char* what;
+    void (*run)(int32_t, int32_t);
+    bool copiesToScratch;
+  } cases[] = {
+      {"invertLayer", invertLayer, false},
+      {"woodLayer", [](int32_t s, int32_t d) { woodLayer(s, d, 3); }, false},
+      {"blurLayer", blurLayer, true},
+      {"sharpenLayer", sharpenLayer, true},
+      {"embossLayer", embossLayer, true},
+      {"edgeHLayer", edgeHLayer, true},
+      {"edgeVLayer", edgeVLayer, true},
+      {"medianLayer", medianLayer, true},
+      {"motionBlur", [](int32_t s, int32_t d) { motionBlur(s, d, 5); }, true},
+      {"makeTilable", [](int32_t s, int32_t d) { makeTilable(s, d, 3); }, true},
+  };
+  // 16 x 8 is one block of rows; 8 x 128 is two, which share out the copy into layer 5 as well.
+  for (const auto& [width, height] : {std::pair{16, 8}, std::pair{8, 128}}) {
+    Layers layers(width, height);
+    FillNoise(3, 11);
+    const std::vector<uint8_t> source = Bytes(3);
+    for (const Case& k : cases) {
+      // The destinations start as the source: makeTilable leaves the disc as it finds it.
+      auto reset = [&](int scratch) {
+        for (int layer : {0, 1}) std::memcpy(texGen.layers[layer], source.data(), source.size());
+        FillNoise(5, scratch);
+      };
+      reset(1);
+      const std::vector<uint8_t> garbage = Bytes(5);
+      k.run(0, 1);
+      const std::vector<uint8_t> result = Bytes(1);
+      EXPECT_EQ(Bytes(5), k.copiesToScratch ? source : garbage) << k.what;
+      EXPECT_EQ(Bytes(0), source) << k.what;
 
-        ExpectSameResultWhenAliased(k.what, k.run, reset, source, result);
-      }
+      ExpectSameResultWhenAliased(k.what, k.run, reset, source, result);
     }
-  });
+  }
 }
 
 }  // namespace

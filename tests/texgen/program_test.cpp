@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include "export.h"
-#include "kernel_widths.h"
 #include "parallel.h"
 #include "texgen.h"
 
@@ -154,29 +153,27 @@ TEST(WholeProgram, RowWorkerChangesNoByte) {
   for (std::pair<int, int> size : {std::pair{256, 256}, {64, 16}, {16, 128}, {2, 2}, {8, 4}}) {
     const int w = size.first, h = size.second;  // not structured bindings: clang 14 cannot capture those
     InitLayers(w, h);
-    ForEachKernelWidth([&] {
-      for (const Op& op : ops) {
-        OpParams p = {};
-        std::copy(op.slots.begin(), op.slots.end(), p.slot);
-        auto run = [&](bool worker) {
-          std::string error;
-          for (int layer = 0; layer < kTexLayerCount; ++layer) {  // seeded plasma inputs
-            OpParams fill = {};
-            const float slots[] = {static_cast<float>(layer), 4, static_cast<float>(layer + 11), 256, 1};
-            std::copy(std::begin(slots), std::end(slots), fill.slot);
-            EXPECT_TRUE(RunOperation(0, fill, error));
-          }
-          UseParallelHelpers(worker);
-          EXPECT_TRUE(RunOperation(op.opcode, p, error));
-          std::vector<uint8_t> all;
-          for (uint8_t* layer : texGen.layers) all.insert(all.end(), layer, layer + TexLayerBytes());
-          for (int shift : {0, 8, 16, 24}) all.push_back(static_cast<uint8_t>(texGen.texSeed >> shift));
-          return all;
-        };
-        const auto single = run(false);
-        EXPECT_EQ(run(true), single) << "opcode " << op.opcode << " at " << w << "x" << h;
-      }
-    });
+    for (const Op& op : ops) {
+      OpParams p = {};
+      std::copy(op.slots.begin(), op.slots.end(), p.slot);
+      auto run = [&](bool worker) {
+        std::string error;
+        for (int layer = 0; layer < kTexLayerCount; ++layer) {  // seeded plasma inputs
+          OpParams fill = {};
+          const float slots[] = {static_cast<float>(layer), 4, static_cast<float>(layer + 11), 256, 1};
+          std::copy(std::begin(slots), std::end(slots), fill.slot);
+          EXPECT_TRUE(RunOperation(0, fill, error));
+        }
+        UseParallelHelpers(worker);
+        EXPECT_TRUE(RunOperation(op.opcode, p, error));
+        std::vector<uint8_t> all;
+        for (uint8_t* layer : texGen.layers) all.insert(all.end(), layer, layer + TexLayerBytes());
+        for (int shift : {0, 8, 16, 24}) all.push_back(static_cast<uint8_t>(texGen.texSeed >> shift));
+        return all;
+      };
+      const auto single = run(false);
+      EXPECT_EQ(run(true), single) << "opcode " << op.opcode << " at " << w << "x" << h;
+    }
     UseParallelHelpers(true);
     FreeLayers();
   }

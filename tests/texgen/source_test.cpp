@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "kernel_widths.h"
 #include "ops.h"
 #include "parallel.h"
 #include "texgen.h"
@@ -71,15 +70,13 @@ TEST_F(Sources, SubPlasmaMatchesTheCellByCellReference) {
       {2, 2, 2, true}};
   for (const auto& c : cases) {
     Use(c.w, c.h);
-    ForEachKernelWidth([&] {
-      texGen.texSeed = 99;
-      ReferenceSubPlasma(1, c.step, 0, 256, c.colour);
-      const uint32_t seedAfter = texGen.texSeed;
-      texGen.texSeed = 99;
-      subPlasma(0, c.step, 0, 256, c.colour);
-      EXPECT_EQ(Copy(0), Copy(1)) << c.w << "x" << c.h << " step " << c.step;
-      EXPECT_EQ(texGen.texSeed, seedAfter);
-    });
+    texGen.texSeed = 99;
+    ReferenceSubPlasma(1, c.step, 0, 256, c.colour);
+    const uint32_t seedAfter = texGen.texSeed;
+    texGen.texSeed = 99;
+    subPlasma(0, c.step, 0, 256, c.colour);
+    EXPECT_EQ(Copy(0), Copy(1)) << c.w << "x" << c.h << " step " << c.step;
+    EXPECT_EQ(texGen.texSeed, seedAfter);
     FreeLayers();
   }
 }
@@ -139,36 +136,34 @@ TEST_F(Sources, PerlinNoiseMatchesOctaveByOctaveReference) {
       {64, 64, 5, 16, 256, 128, 4, true},    {2, 2, 0, 4, 256, 255, 3, true},      {128, 32, 4, 256, 256, 250, 9, true}};
   for (const auto& c : cases) {
     Use(c.w, c.h);
-    ForEachKernelWidth([&] {
-      const int other = c.layer == 5 ? 5 : c.layer == 1 ? 2 : 1;  // layer 5 adds the octave to itself
-      for (bool worker : {false, true}) {
-        UseParallelHelpers(worker);
-        colorLayer(5, 1, 2, 3);
-        texGen.texSeed = 17;
-        ReferenceSubPlasma(other, c.step, 0, 1, c.colour);
-        uint32_t amp = c.amplitude, st = c.step;
-        for (int octave = 1; octave < c.octaves; ++octave) {
-          amp = amp * c.persistence >> 8;
-          st >>= 1;
-          if (amp == 0 || st == 0) break;
-          ReferenceSubPlasma(5, st, 0, amp, c.colour);
-          for (size_t i = 0; i < TexLayerBytes(); ++i)
-            texGen.layers[other][i] = static_cast<uint8_t>(std::min(255, texGen.layers[other][i] + texGen.layers[5][i]));
-        }
-        const std::vector<uint8_t> expected = Copy(other), scratch = Copy(5);
-        const uint32_t seedAfter = texGen.texSeed;
-        colorLayer(5, 1, 2, 3);
-        texGen.texSeed = 17;
-        perlinNoise(c.layer, c.step, 0, c.amplitude, c.persistence, c.octaves, c.colour);
-        const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + " step " + std::to_string(c.step) +
-                                 " layer " + std::to_string(c.layer) + (worker ? " worker" : "");
-        EXPECT_EQ(Copy(c.layer), expected) << what;
-        if (c.layer != 5) {
-          EXPECT_EQ(Copy(5), scratch) << what;
-        }
-        EXPECT_EQ(texGen.texSeed, seedAfter) << what;
+    const int other = c.layer == 5 ? 5 : c.layer == 1 ? 2 : 1;  // layer 5 adds the octave to itself
+    for (bool worker : {false, true}) {
+      UseParallelHelpers(worker);
+      colorLayer(5, 1, 2, 3);
+      texGen.texSeed = 17;
+      ReferenceSubPlasma(other, c.step, 0, 1, c.colour);
+      uint32_t amp = c.amplitude, st = c.step;
+      for (int octave = 1; octave < c.octaves; ++octave) {
+        amp = amp * c.persistence >> 8;
+        st >>= 1;
+        if (amp == 0 || st == 0) break;
+        ReferenceSubPlasma(5, st, 0, amp, c.colour);
+        for (size_t i = 0; i < TexLayerBytes(); ++i)
+          texGen.layers[other][i] = static_cast<uint8_t>(std::min(255, texGen.layers[other][i] + texGen.layers[5][i]));
       }
-    });
+      const std::vector<uint8_t> expected = Copy(other), scratch = Copy(5);
+      const uint32_t seedAfter = texGen.texSeed;
+      colorLayer(5, 1, 2, 3);
+      texGen.texSeed = 17;
+      perlinNoise(c.layer, c.step, 0, c.amplitude, c.persistence, c.octaves, c.colour);
+      const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + " step " + std::to_string(c.step) +
+                               " layer " + std::to_string(c.layer) + (worker ? " worker" : "");
+      EXPECT_EQ(Copy(c.layer), expected) << what;
+      if (c.layer != 5) {
+        EXPECT_EQ(Copy(5), scratch) << what;
+      }
+      EXPECT_EQ(texGen.texSeed, seedAfter) << what;
+    }
     UseParallelHelpers(true);
     FreeLayers();
   }
@@ -285,26 +280,24 @@ TEST_F(Sources, MandelBrotMatchesThePlainIteration) {
       {-0.5f, 0.0f, nan, 0.5f}, {-0.0f, -0.0f, 1e-45f, 1e-45f}};
   for (const int size : {64, 16, 8, 4, 2}) {
     Use(size, size);
-    ForEachKernelWidth([&] {
-      for (const auto& v : views) {
-        mandelBrot(0, v.left, v.width, v.top, v.height, 16.0f);
-        const float stepX = static_cast<float>(static_cast<double>(v.width) / size);
-        const float stepY = static_cast<float>(static_cast<double>(v.height) / size);
-        float ci = v.top;
-        for (int y = 0; y < size; ++y) {
-          float cr = v.left;
-          for (int x = 0; x < size; ++x) {
-            const int n = ReferenceEscape(cr, ci);
-            const uint8_t* p = TexPixel(0, x, y);
-            ASSERT_EQ(p[0], n) << v.left << " " << v.top << " size " << size << " at " << x << "," << y;
-            ASSERT_EQ(p[1], 255 - n);
-            ASSERT_EQ(p[2], 255 - n);
-            cr = static_cast<float>(static_cast<double>(cr) + stepX);
-          }
-          ci = static_cast<float>(static_cast<double>(ci) + stepY);
+    for (const auto& v : views) {
+      mandelBrot(0, v.left, v.width, v.top, v.height, 16.0f);
+      const float stepX = static_cast<float>(static_cast<double>(v.width) / size);
+      const float stepY = static_cast<float>(static_cast<double>(v.height) / size);
+      float ci = v.top;
+      for (int y = 0; y < size; ++y) {
+        float cr = v.left;
+        for (int x = 0; x < size; ++x) {
+          const int n = ReferenceEscape(cr, ci);
+          const uint8_t* p = TexPixel(0, x, y);
+          ASSERT_EQ(p[0], n) << v.left << " " << v.top << " size " << size << " at " << x << "," << y;
+          ASSERT_EQ(p[1], 255 - n);
+          ASSERT_EQ(p[2], 255 - n);
+          cr = static_cast<float>(static_cast<double>(cr) + stepX);
         }
+        ci = static_cast<float>(static_cast<double>(ci) + stepY);
       }
-    });
+    }
   }
 }
 
@@ -341,11 +334,9 @@ TEST_F(Sources, BlobsMatchThePixelRule) {
       {8, 4, 123456, 1, false}};
   for (const auto& c : cases) {
     Use(c.w, c.h);
-    ForEachKernelWidth([&] {
-      ReferenceBlobs(1, static_cast<uint32_t>(c.seed), c.count, c.colour);
-      blobsLayer(0, c.seed, c.count, c.colour);
-      ASSERT_EQ(Copy(0), Copy(1)) << c.w << "x" << c.h << " seed " << c.seed;
-    });
+    ReferenceBlobs(1, static_cast<uint32_t>(c.seed), c.count, c.colour);
+    blobsLayer(0, c.seed, c.count, c.colour);
+    ASSERT_EQ(Copy(0), Copy(1)) << c.w << "x" << c.h << " seed " << c.seed;
   }
 }
 

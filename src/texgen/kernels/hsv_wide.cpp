@@ -6,13 +6,9 @@
 // become selections: every lane works out all cases and keeps its own. A
 // group of eight with a hue of 2^31 or more to wrap goes through the pixel
 // rule instead.
-#include "hsv.h"
+#include "kernel_sets.h"
 
 #include <algorithm>
-
-#include "byte_kernels.h"
-
-#if defined(__x86_64__)
 
 #include "wide.h"
 
@@ -144,6 +140,8 @@ void ChangeEach(const uint8_t* in, uint8_t* out, size_t pixels, const HsvChange&
 // every group, then back to RGB.
 constexpr size_t kRun = 64;
 
+}  // namespace
+
 WIDE void ChangeHsvLanes(const uint8_t* in, uint8_t* out, size_t pixels, const HsvChange& change) {
   HsvLanes hsv[kRun / 8];
   for (size_t run = 0; run < pixels; run += kRun) {
@@ -165,17 +163,3 @@ WIDE void ChangeHsvLanes(const uint8_t* in, uint8_t* out, size_t pixels, const H
     }
   }
 }
-
-}  // namespace
-
-bool ChangeHsvWide(const uint8_t* in, uint8_t* out, size_t pixels, const HsvChange& change) {
-  if (!WideByteKernelsInUse()) return false;
-  ChangeHsvLanes(in, out, pixels, change);
-  return true;
-}
-
-#else
-
-bool ChangeHsvWide(const uint8_t*, uint8_t*, size_t, const HsvChange&) { return false; }
-
-#endif

@@ -1,5 +1,4 @@
-// byte_kernels.cpp - the plain and the AVX-512 build of each byte kernel, and
-// the choice between them.
+// byte_wide.cpp - the AVX-512 build of each byte kernel (x86-64 only).
 //
 // The wide build needs AVX-512 F, BW, VL and VBMI (vpermi2b looks up 128
 // table entries for 64 bytes at once; a 256-entry table is two lookups and a
@@ -8,92 +7,14 @@
 // placed in the bits of a single beside a fixed exponent (no conversion
 // instruction), one fused multiply-add rounding the exact value once, and
 // saturating packs clamping the truncated results back into bytes.
-#include "byte_kernels.h"
+#include "kernel_sets.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 
-// An output is the same array as an input or apart from it, never shifted,
-// so the plain arithmetic loops vectorise without overlap checks.
-#if defined(__clang__)
-#define SAME_OR_DISJOINT _Pragma("clang loop vectorize(assume_safety)")
-#else
-#define SAME_OR_DISJOINT _Pragma("GCC ivdep")
-#endif
-
-namespace {
-
-void MapChannelsPlain(const uint8_t* in, uint8_t* out, size_t n, const uint8_t tables[3][256]) {
-  size_t i = 0;
-  for (; i + 3 <= n; i += 3) {
-    out[i] = tables[0][in[i]];
-    out[i + 1] = tables[1][in[i + 1]];
-    out[i + 2] = tables[2][in[i + 2]];
-  }
-  for (; i < n; ++i) out[i] = tables[i % 3][in[i]];
-}
-
-void CombineMappedPlain(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n,
-                        const uint8_t ta[256], const uint8_t tb[256], ByteOp op) {
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t x = ta[a[i]], y = tb[b[i]];
-    out[i] = op == ByteOp::kXor ? x ^ y : op == ByteOp::kOr ? x | y : x & y;
-  }
-}
-
-void PickPlain(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float s1, float s2,
-               bool max) {
-  const double fa = s1, fb = s2;
-  if (max) {
-    SAME_OR_DISJOINT
-    for (size_t i = 0; i < n; ++i) out[i] = b[i] * fb >= a[i] * fa ? b[i] : a[i];
-  } else {
-    SAME_OR_DISJOINT
-    for (size_t i = 0; i < n; ++i) out[i] = b[i] * fb > a[i] * fa ? a[i] : b[i];
-  }
-}
-
-void AddWeightedPlain(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float s1,
-                      float s2) {
-  const double fa = s1, fb = s2;
-  SAME_OR_DISJOINT
-  for (size_t i = 0; i < n; ++i) out[i] = ClampSingle(static_cast<float>(a[i] * fa + b[i] * fb));
-}
-
-// a x b is at most 65025, a single exactly.
-void MulScaledPlain(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float k) {
-  SAME_OR_DISJOINT
-  for (size_t i = 0; i < n; ++i) out[i] = ClampSingle(static_cast<float>(a[i] * b[i]) * k);
-}
-
-constexpr double kSineMargin = 1e-9;
-
-void SineChainsPlain(const double start[8], const double startCos[8], double stepSin, double stepCos,
-                     uint8_t table[256], uint64_t nearWhole[4]) {
-  double s[8], c[8];
-  std::copy(start, start + 8, s);
-  std::copy(startCos, startCos + 8, c);
-  std::fill(nearWhole, nearWhole + 4, 0);
-  for (int base = 0; base < 256; base += 8) {
-    for (int j = 0; j < 8; ++j) {
-      const double v = (s[j] + 1.0) * 127.5, low = v - kSineMargin;  // v below 256
-      const int32_t byte = static_cast<int32_t>(low);
-      table[base + j] = static_cast<uint8_t>(byte);
-      if (!(low >= 0.0 && byte == static_cast<int32_t>(v + kSineMargin)))
-        nearWhole[(base + j) / 64] |= uint64_t{1} << ((base + j) % 64);
-      const double next = s[j] * stepCos + c[j] * stepSin;
-      c[j] = c[j] * stepCos - s[j] * stepSin;
-      s[j] = next;
-    }
-  }
-}
-
-}  // namespace
-
-#if defined(__x86_64__)
-
+#include "byte_kernels.h"
 #include "wide.h"
 
 namespace {
@@ -176,6 +97,8 @@ struct MapBlock {
   }
 };
 
+}  // namespace
+
 WIDE void MapChannelsWide(const uint8_t* in, uint8_t* out, size_t n, const uint8_t tables[3][256]) {
   // Grey operations give three equal tables: one lookup serves every byte.
   if (std::memcmp(tables[0], tables[1], 256) == 0 && std::memcmp(tables[0], tables[2], 256) == 0) {
@@ -185,6 +108,8 @@ WIDE void MapChannelsWide(const uint8_t* in, uint8_t* out, size_t n, const uint8
   ForEachBlock<192>(in, in, out, n,
                     MapChannelsBlock{{LoadTable(tables[0]), LoadTable(tables[1]), LoadTable(tables[2])}});
 }
+
+namespace {
 
 struct CombineMappedBlock {
   Table256 ta, tb;
@@ -198,10 +123,14 @@ struct CombineMappedBlock {
   }
 };
 
+}  // namespace
+
 WIDE void CombineMappedWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n,
                             const uint8_t ta[256], const uint8_t tb[256], ByteOp op) {
   ForEachBlock<64>(a, b, out, n, CombineMappedBlock{LoadTable(ta), LoadTable(tb), op});
 }
+
+namespace {
 
 // For finite factors, whether a wins (a fa > b fb, ties to b) moves one way
 // along a for each b: with a' := a, or 255 - a where fa < 0, the products
@@ -283,6 +212,8 @@ struct PickBlock {
 // Without NaN both rules pick a exactly where a fa' > b fb': the maximum with
 // fa' = fa, fb' = fb; the minimum with both negated (b fb > a fa), ties to b
 // in both. Factors that are not finite take the plain loop.
+}  // namespace
+
 WIDE void PickWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float s1, float s2,
                    bool max) {
   if (!std::isfinite(s1) || !std::isfinite(s2)) {
@@ -295,6 +226,8 @@ WIDE void PickWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, f
   if (t.keyedByB) ForEachBlock<64>(a, b, out, n, PickBlock<true>{LoadTable(t.table), flip});
   else ForEachBlock<64>(a, b, out, n, PickBlock<false>{LoadTable(t.table), flip});
 }
+
+namespace {
 
 // 16 bytes widened to 32-bit lanes.
 WIDE_INLINE __m512i Widen16(const uint8_t* p) {
@@ -438,6 +371,8 @@ bool OffsetLanesExact(float fa, float fb) {
 // half an ulp of the larger, so both roundings give the larger.
 // The packed lanes need the double sum exact (then rounding it once to single
 // is the rule); the sum commutes, so A and B may trade places.
+}  // namespace
+
 WIDE void AddWeightedWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float fa,
                           float fb) {
   const bool shortA = ProductsExactInSingle(fa), shortB = ProductsExactInSingle(fb);
@@ -464,6 +399,8 @@ WIDE void AddWeightedWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size
   else
     ForEachBlock<64>(a, b, out, n, AddDoubleBlock{_mm512_set1_pd(fa), _mm512_set1_pd(fb)});
 }
+
+namespace {
 
 struct MulScaledBlock {
   __m512 k;
@@ -502,6 +439,8 @@ struct MulPackedBlock {
 
 // The packed block needs 2^23 x k finite and every product below 2^31 (65025
 // x 2^14 is); an infinite k would also make 2^23 x k less 2^23 x k NaN.
+}  // namespace
+
 WIDE void MulScaledWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float k) {
   if (std::fabs(k) < 0x1p14f)
     ForEachBlock<64>(a, b, out, n, MulPackedBlock{_mm512_set1_ps(k), _mm512_set1_ps(-0x1p23f * k)});
@@ -509,7 +448,11 @@ WIDE void MulScaledWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t
     ForEachBlock<64>(a, b, out, n, MulScaledBlock{_mm512_set1_ps(k)});
 }
 
+namespace {
+
 // The plain loop's arithmetic, the 8 chains in the lanes of one register.
+}  // namespace
+
 WIDE void SineChainsWide(const double start[8], const double startCos[8], double stepSin, double stepCos,
                          uint8_t table[256], uint64_t nearWhole[4]) {
   __m512d s = _mm512_loadu_pd(start), c = _mm512_loadu_pd(startCos);
@@ -528,67 +471,4 @@ WIDE void SineChainsWide(const double start[8], const double startCos[8], double
     s = next;
   }
   std::copy(near, near + 4, nearWhole);
-}
-
-const bool kHasWide = [] {
-  __builtin_cpu_init();  // static initialisers may run before the library's own
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
-}();
-
-}  // namespace
-
-#else
-namespace {
-const bool kHasWide = false;
-#define MapChannelsWide MapChannelsPlain
-#define CombineMappedWide CombineMappedPlain
-#define PickWide PickPlain
-#define AddWeightedWide AddWeightedPlain
-#define MulScaledWide MulScaledPlain
-#define SineChainsWide SineChainsPlain
-}  // namespace
-#endif
-
-namespace {
-bool useWide = kHasWide;
-}  // namespace
-
-bool UseWideByteKernels(bool wide) {
-  useWide = wide && kHasWide;
-  return useWide;
-}
-
-bool WideByteKernelsInUse() { return useWide; }
-
-void MapChannelBytes(const uint8_t* in, uint8_t* out, size_t n, const uint8_t tables[3][256]) {
-  if (useWide) MapChannelsWide(in, out, n, tables);
-  else MapChannelsPlain(in, out, n, tables);
-}
-
-void CombineMappedBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n,
-                        const uint8_t ta[256], const uint8_t tb[256], ByteOp op) {
-  if (useWide) CombineMappedWide(a, b, out, n, ta, tb, op);
-  else CombineMappedPlain(a, b, out, n, ta, tb, op);
-}
-
-void PickBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float fa, float fb, bool max) {
-  if (useWide) PickWide(a, b, out, n, fa, fb, max);
-  else PickPlain(a, b, out, n, fa, fb, max);
-}
-
-void AddWeightedBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float fa, float fb) {
-  if (useWide) AddWeightedWide(a, b, out, n, fa, fb);
-  else AddWeightedPlain(a, b, out, n, fa, fb);
-}
-
-void MulScaledBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float k) {
-  if (useWide) MulScaledWide(a, b, out, n, k);
-  else MulScaledPlain(a, b, out, n, k);
-}
-
-void SineChainBytes(const double s[8], const double c[8], double stepSin, double stepCos,
-                    uint8_t table[256], uint64_t nearWhole[4]) {
-  if (useWide) SineChainsWide(s, c, stepSin, stepCos, table, nearWhole);
-  else SineChainsPlain(s, c, stepSin, stepCos, table, nearWhole);
 }

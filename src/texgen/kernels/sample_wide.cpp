@@ -5,11 +5,9 @@
 // p01 w01, plus p11 w11, truncated (NaN and out of range give the integer
 // indefinite, whose low byte is 0, as cvttpd2dq gives Blend). The corners
 // are gathered as 4-byte words, as Blend loads them.
+#include "build.h"
+#include "kernel_sets.h"
 #include "sampler.h"
-#include "scratch.h"
-
-#if defined(__x86_64__)
-
 #include "wide.h"
 
 namespace {
@@ -66,5 +64,3 @@ SAMPLE_INLINE __m512d Single(__m512d v) { return _mm512_cvtps_pd(_mm512_cvtpd_ps
   }
   for (; i < n; ++i) sampler.Blend(out + 3 * i, points[2 * i], points[2 * i + 1], ramps[2 * i], ramps[2 * i + 1]);
 }
-
-#endif
