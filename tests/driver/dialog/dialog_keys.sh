@@ -1,24 +1,20 @@
 #!/bin/sh
 # dialog_keys.sh PROBE KEYS... - under an X server, once for each KEYS (a list
-# of xdotool key names): starts the dialog probe, waits until it says its
-# "Config" window is on screen, gives it the keyboard and types the keys.
-# Prints what the probe printed, then "exit STATUS". Every wait polls, with no
-# limit of its own: the caller's timeout bounds a run on a slow machine.
+# of xdotool key names): starts the dialog probe, waits for its "Config"
+# window, gives it the keyboard and types the keys. Prints what the probe
+# printed, then "exit STATUS". The wait polls for as long as the probe runs:
+# the caller's timeout bounds a run on a slow machine.
 probe=$1
 shift
 # Quicker start: no accessibility bus to look for, no GL probe (the dialog draws no GL).
 export NO_AT_BRIDGE=1 GDK_GL=disable
-said=$(mktemp)
-trap 'rm -f "$said"' EXIT
 for keys in "$@"; do
-  : >"$said"
-  "$probe" 2>"$said" &
+  "$probe" &
   pid=$!
   window=
   while [ -z "$window" ] && kill -0 $pid 2>/dev/null; do
     sleep 0.05
-    grep -q '^shown$' "$said" &&
-      window=$(xdotool search --onlyvisible --name '^Config$' 2>/dev/null | head -n 1)
+    window=$(xdotool search --onlyvisible --name '^Config$' 2>/dev/null | head -n 1)
   done
   if [ -n "$window" ]; then
     xdotool windowfocus --sync "$window"

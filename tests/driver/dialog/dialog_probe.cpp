@@ -1,17 +1,12 @@
 // Opens the "Config" dialog on the default settings and prints what it
 // returned: "width height depth fullscreen music", or "no dialog" (status 3).
-// "shown" on stderr says the dialog is on screen, for a driver to wait on.
 #include <cstdio>
 
 #include "dialog.h"
 
 int main() {
   ShowSettings settings = kDefaultShowSettings;
-  auto shown = [] {
-    std::fputs("shown\n", stderr);
-    std::fflush(stderr);
-  };
-  if (!RunStartupDialog(&settings, shown)) {
+  if (!RunStartupDialog(&settings, nullptr)) {
     std::puts("no dialog");
     return 3;
   }
