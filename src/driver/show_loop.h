@@ -20,5 +20,9 @@ double NoiseOverlayAlpha(int32_t t);
 // show object is created, builds the Timeline and starts the clock.
 void StartShow(const ShowClock& clock);
 void RunMainLoop(const ShowClock& clock);
+// One pass of the loop; false when the loop ends after it. RunMainLoop runs
+// passes until then; the browser, which must get control back between
+// frames, runs one per animation frame.
+bool RunMainLoopPass(const ShowClock& clock);
 // Stops the clock, releases the show objects and closes the window.
 void StopShow(const ShowClock& clock);

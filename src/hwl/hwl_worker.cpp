@@ -35,6 +35,9 @@ void Helper() {
 }
 
 void StartHelper() {
+#ifdef __EMSCRIPTEN__
+  return;  // no threads in the web build: every job runs on the caller
+#endif
   try {
     std::thread(Helper).detach();
     helperRunning = true;

@@ -111,6 +111,9 @@ struct RowWorker {
 };
 
 bool TwoProcessors() {
+#ifdef __EMSCRIPTEN__
+  return false;  // no threads in the web build: the caller takes every block
+#endif
   cpu_set_t allowed;
   return sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1;
 }
