@@ -1,9 +1,10 @@
 # make run    installs what is missing, builds, plays the show
 # make test   installs what is missing, builds, runs every test
+# make web    installs what is missing, builds the show for a browser into build-web/
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: run test build deps test-deps bench fuzz assets clean
+.PHONY: run test build deps test-deps bench fuzz assets clean web web-serve
 
 run: deps build
 	./$(BUILD)/kestrel
@@ -33,5 +34,16 @@ assets: build
 	scripts/install-deps.sh assets
 	$(MAKE) -C assets BUILD=$(abspath $(BUILD))
 
+# Debian's emscripten finds its JavaScript modules only through NODE_PATH.
+web:
+	scripts/install-deps.sh web
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
+	NODE_PATH=/usr/share/nodejs cmake --build build-web -j $(JOBS)
+
+WEB_PORT ?= 8000
+web-serve: web
+	@echo "serving build-web/ at http://127.0.0.1:$(WEB_PORT)/index.html (Ctrl+C ends)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build-web
+
 clean:
-	rm -rf $(BUILD) build-fuzz
+	rm -rf $(BUILD) build-fuzz build-web

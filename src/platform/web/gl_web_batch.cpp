@@ -2,8 +2,9 @@
 // drawn with the fixed-function shader.
 //
 // A vertex is its clip-space position (already transformed), colour and
-// texture coordinate. Quads become two triangles (0 1 2, 0 2 3), as GL
-// splits them. The batch holds one kind of primitive (triangles or lines) in
+// texture coordinate. Quads become two triangles (0 1 3, 1 2 3), as Mesa
+// splits them with GL's last provoking vertex: a quad that is no
+// parallelogram maps its texture differently with the other diagonal. The batch holds one kind of primitive (triangles or lines) in
 // one state; it is drawn when that would change.
 #include <GLES2/gl2.h>
 
@@ -93,7 +94,7 @@ void Append(GLenum mode, const std::vector<float>& vertices) {
   };
   if (mode == GL_QUADS) {
     for (size_t q = 0; q + 4 <= count; q += 4)
-      for (size_t corner : {0, 1, 2, 0, 2, 3}) copy(q + corner);
+      for (size_t corner : {0, 1, 3, 1, 2, 3}) copy(q + corner);
   } else if (mode == GL_TRIANGLES || mode == GL_LINES) {
     size_t whole = count - count % (mode == GL_LINES ? 2 : 3);
     for (size_t i = 0; i < whole; ++i) copy(i);

@@ -57,6 +57,7 @@ void ApplyWebGlState() {
   glClearColor(webGl.clearColour[0], webGl.clearColour[1], webGl.clearColour[2],
                webGl.clearColour[3]);
   glClearDepthf(webGl.clearDepth);
+  glBindTexture(GL_TEXTURE_2D, webGl.boundTexture);
 }
 
 void Web_glEnable(GLenum cap) { SetCapability(cap, true); }
