@@ -6,6 +6,7 @@
 #include <emscripten/emscripten.h>
 
 #include "clock.h"
+#include "gl.h"
 #include "settings.h"
 #include "show_loop.h"
 
@@ -24,13 +25,18 @@ struct TestFrame {
 
 TestFrame test;
 
+// The figures also go to the server as a request for done?fps=..&first=..
+// (its log is where a benchmark script without a browser driver reads them).
 EM_JS(void, MarkDone, (double fps, double firstFrameMs), {
   document.body.setAttribute('data-fps', fps.toFixed(1));
   document.body.setAttribute('data-first-frame-ms', firstFrameMs.toFixed(0));
   document.body.setAttribute('data-done', '1');
+  fetch('done?fps=' + fps.toFixed(1) + '&first=' + firstFrameMs.toFixed(0)).catch(function() {});
 });
 
+// Finished before it counts, as the desktop's offscreen swap finishes each frame.
 void FrameDone(int32_t t) {
+  gl.glFinish();
   double now = emscripten_get_now();
   if (test.frames++ == 0) test.firstEnd = now;
   test.lastEnd = now;

@@ -8,5 +8,5 @@
 // Renders from options.start in 20 ms steps up to options.screenshots.back()
 // across animation frames, leaves that frame on the canvas and sets
 // data-done="1" on <body>; data-fps holds the frames per second of the
-// frames after the first.
+// frames after the first, data-first-frame-ms (page time) when the first was done.
 void RunTestFrame(const Options& options);
