@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "music_clock.h"
-#include "report.h"
 
 namespace {
 
@@ -225,11 +224,6 @@ int32_t PlayMusic(const char* fileName, bool musicOn) {
   music.started = true;
   if (music.device != 0) SDL_PauseAudioDevice(music.device, 0);
   return 0;
-}
-
-void StartMusic(const char* fileName, bool musicOn) {
-  int32_t code = PlayMusic(fileName, musicOn);
-  if (code != 0) ReportFatal("FMOD", FmodErrorText(code));
 }
 
 int32_t ReadDemoClock() {

@@ -16,7 +16,6 @@
 
 #include "music.h"
 #include "music_clock.h"
-#include "report.h"
 #include "web/music_web.h"
 
 namespace {
@@ -106,11 +105,6 @@ int32_t PlayMusic(const char* fileName, bool musicOn) {
     PlayTrack();
   }
   return 0;
-}
-
-void StartMusic(const char* fileName, bool musicOn) {
-  int32_t code = PlayMusic(fileName, musicOn);
-  if (code != 0) ReportFatal("FMOD", FmodErrorText(code));
 }
 
 // The context's time moves in steps of its render quantum; each new value is

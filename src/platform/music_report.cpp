@@ -1,5 +1,13 @@
-// music_errors.cpp - the texts of the music's error codes, as the report names them.
+// music_report.cpp - StartMusic's report of a track that cannot play, and the
+// texts of the error codes it names; the same for the desktop and the web.
 #include "music.h"
+
+#include "report.h"
+
+void StartMusic(const char* fileName, bool musicOn) {
+  int32_t code = PlayMusic(fileName, musicOn);
+  if (code != 0) ReportFatal("FMOD", FmodErrorText(code));
+}
 
 const char* FmodErrorText(int32_t code) {
   static const char* const kTexts[] = {
