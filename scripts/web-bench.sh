@@ -37,8 +37,8 @@ for entry in "${scenes[@]}"; do
     >/dev/null 2>&1 &
   browser=$!
   line=""
-  for _ in $(seq 600); do
-    line=$(grep -o 'done?fps=[0-9.]*&first=[0-9]*' "$work/server.log" || true)
+  for _ in $(seq 240); do
+    line=$(grep -ao 'done?fps=[0-9.]*&first=[0-9]*' "$work/server.log" || true)
     [ -n "$line" ] && break
     sleep 0.5
   done
