@@ -1,10 +1,11 @@
 # make run    installs what is missing, builds, plays the show (without a
 #             display: captures it to kestrel.mp4)
 # make test   installs what is missing, builds, runs every test
+# make web    installs what is missing, builds the show for a browser into build-web/
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: run test test-sanitize test-memory soak build deps run-deps test-deps bench fuzz assets clean
+.PHONY: run test test-sanitize test-memory soak build deps run-deps test-deps bench fuzz assets clean web web-serve
 
 run: run-deps build
 	scripts/run.sh $(BUILD)
@@ -49,5 +50,16 @@ assets: build
 	scripts/install-deps.sh assets
 	$(MAKE) -C assets BUILD=$(abspath $(BUILD))
 
+# Debian's emscripten finds its JavaScript modules only through NODE_PATH.
+web:
+	scripts/install-deps.sh web
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
+	NODE_PATH=/usr/share/nodejs cmake --build build-web -j $(JOBS)
+
+WEB_PORT ?= 8000
+web-serve: web
+	@echo "serving build-web/ at http://127.0.0.1:$(WEB_PORT)/index.html (Ctrl+C ends)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build-web
+
 clean:
-	rm -rf $(BUILD) build-fuzz build-asan
+	rm -rf $(BUILD) build-fuzz build-asan build-web

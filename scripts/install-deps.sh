@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a target needs, only when some are missing.
-#   scripts/install-deps.sh build|run|test|assets
+#   scripts/install-deps.sh build|run|test|assets|web
 set -euo pipefail
 
 build=(cmake make g++ pkg-config libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev
@@ -10,13 +10,16 @@ run=(ffmpeg)
 test=(ffmpeg libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool lame clang valgrind
       libclang-rt-14-dev libturbojpeg0-dev libstb-dev)
 assets=(lame sox imagemagick fonts-dejavu-core python3)
+# The browser build (make web) and its test in headless Chromium.
+web=(cmake make emscripten chromium python3)
 
 case "${1:-build}" in
   build)  want=("${build[@]}") ;;
   run)    want=("${build[@]}" "${run[@]}") ;;
   test)   want=("${build[@]}" "${test[@]}") ;;
   assets) want=("${build[@]}" "${assets[@]}") ;;
-  *) echo "usage: $0 build|run|test|assets" >&2; exit 2 ;;
+  web)    want=("${web[@]}") ;;
+  *) echo "usage: $0 build|run|test|assets|web" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -54,6 +54,11 @@ void Work() {
 }  // namespace
 
 void StartPreload() {
+#ifdef __EMSCRIPTEN__
+  // The web build has no threads: the work is done here, once until FinishPreload.
+  if (preload.finished == 0) Work();
+  return;
+#endif
   if (preload.worker.joinable()) return;
   preload.finished = 0;
   preload.worker = std::thread(Work);
@@ -76,5 +81,8 @@ emkGenTextureImage TakePreloadedProgram() {
 }
 
 void FinishPreload() {
+#ifdef __EMSCRIPTEN__
+  preload.finished = 0;
+#endif
   if (preload.worker.joinable()) preload.worker.join();
 }

@@ -78,18 +78,22 @@ void StartShow(const ShowClock& clock) {
   clock.start();
 }
 
+bool RunMainLoopPass(const ShowClock& clock) {
+  PumpOneMessage();
+  gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  int32_t t = clock.read();
+  if (t < 0 || t > kLastSlot) return false;  // no slot for it: the show is over
+  demoTime = t;
+  DrawShowFrame(t);
+  if (clock.frameDone) clock.frameDone(t);
+  SwapWindowBuffers();
+  postTable[t]();
+  return emkWindow.running && demoTime < kShowEnd;
+}
+
 void RunMainLoop(const ShowClock& clock) {
-  do {
-    PumpOneMessage();
-    gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    int32_t t = clock.read();
-    if (t < 0 || t > kLastSlot) break;  // no slot for it: the show is over
-    demoTime = t;
-    DrawShowFrame(t);
-    if (clock.frameDone) clock.frameDone(t);
-    SwapWindowBuffers();
-    postTable[t]();
-  } while (emkWindow.running && demoTime < kShowEnd);
+  while (RunMainLoopPass(clock)) {
+  }
 }
 
 void DrawShowFrame(int32_t t) {

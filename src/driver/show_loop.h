@@ -20,6 +20,10 @@ double NoiseOverlayAlpha(int32_t t);
 // show object is created, builds the Timeline and starts the clock.
 void StartShow(const ShowClock& clock);
 void RunMainLoop(const ShowClock& clock);
+// One pass of the loop; false when the loop ends after it. RunMainLoop runs
+// passes until then; the browser, which must get control back between
+// frames, runs one per animation frame.
+bool RunMainLoopPass(const ShowClock& clock);
 // The drawing of one pass at show time t (0..kLastSlot): the init and render
 // callbacks, then the noise overlay.
 void DrawShowFrame(int32_t t);

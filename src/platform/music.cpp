@@ -18,7 +18,6 @@
 
 #include "music_clock.h"
 #include "music_track.h"
-#include "report.h"
 
 namespace {
 
@@ -119,11 +118,6 @@ int32_t PlayMusic(const char* fileName, bool musicOn) {
   return 0;
 }
 
-void StartMusic(const char* fileName, bool musicOn) {
-  int32_t code = PlayMusic(fileName, musicOn);
-  if (code != 0) ReportFatal("FMOD", FmodErrorText(code));
-}
-
 int32_t ReadDemoClock() {
   if (!music.started) return 0;
   if (music.paused) return music.pausedMs;
@@ -169,30 +163,4 @@ void StopMusic() {
   CloseTrack(&music.track);
   music.started = false;
   music.paused = false;
-}
-
-const char* FmodErrorText(int32_t code) {
-  static const char* const kTexts[] = {
-      "No errors",
-      "Cannot call this command after FSOUND_Init.  Call FSOUND_Close first",
-      "This command failed because FSOUND_Init was not called",
-      "Error initializing output device",
-      "The output device is already in use and cannot be reused",
-      "Playing the sound failed",
-      "Soundcard does not support the features needed for this soundsystem (16bit stereo output)",
-      "Error setting cooperative level for hardware",
-      "Error creating hardware sound buffer",
-      "File not found",
-      "Unknown file format",
-      "Error loading file",
-      "Not enough memory or resources",
-      "The version number of this file format is not supported",
-      "An invalid parameter was passed to this function",
-      "Tried to use an EAX command on a non EAX enabled channel or output",
-      "Failed to allocate a new channel",
-      "Recording is not supported on this machine",
-      "Required Mediaplayer codec is not installed",
-  };
-  constexpr int32_t kCount = sizeof kTexts / sizeof kTexts[0];
-  return code >= 0 && code < kCount ? kTexts[code] : "Unknown error";
 }

@@ -36,8 +36,9 @@ void WriteRuntimeErrorLine(int code, uintptr_t address, const char* detail) {
   do digits[d++] = static_cast<char>('0' + value % 10); while ((value /= 10) && d < 11);
   while (d > 0 && n < sizeof line - 1) line[n++] = digits[--d];
   put(" at 0x");
-  for (int shift = (address >> 32) ? 60 : 28; shift >= 0; shift -= 4)
-    if (n < sizeof line - 1) line[n++] = "0123456789ABCDEF"[(address >> shift) & 15];
+  const uint64_t wide = address;  // 32 bits in the web build
+  for (int shift = (wide >> 32) ? 60 : 28; shift >= 0; shift -= 4)
+    if (n < sizeof line - 1) line[n++] = "0123456789ABCDEF"[(wide >> shift) & 15];
   if (detail && *detail) {
     put(": ");
     put(detail);
@@ -100,6 +101,9 @@ void SetScreenRelease(void (*release)()) { screenRelease = release; }
 
 void InstallRuntimeErrorHandlers() {
   std::set_terminate(OnTerminate);
+#ifdef __EMSCRIPTEN__
+  return;  // no signals in a browser: a trap there stops the page's script
+#endif
   // A stack overflow needs a stack of its own to report on.
   static char alternateStack[64 * 1024];
   stack_t stack = {};

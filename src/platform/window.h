@@ -6,15 +6,25 @@
 // is width x height, with a double-buffered 5/6/5 or 8/8/8 colour buffer and a
 // 16-bit depth buffer. It reports nothing itself: the caller turns a failed
 // status into the fatal report.
+//
+// In the web build the window is the page's canvas and the context a WebGL one
+// (web/window_web.cpp); key and full-screen events arrive through callbacks.
 #pragma once
-
-#include <SDL.h>
 
 #include <cstdint>
 
+#ifdef __EMSCRIPTEN__
+using emkWindowHandle = const char*;  // the canvas's CSS selector
+using emkContextHandle = intptr_t;    // EMSCRIPTEN_WEBGL_CONTEXT_HANDLE
+#else
+#include <SDL.h>
+using emkWindowHandle = SDL_Window*;
+using emkContextHandle = SDL_GLContext;
+#endif
+
 struct emkWindowState {
-  SDL_Window* hwnd;       // the show's window; null until created
-  SDL_GLContext hglrc;    // current on the main thread for the whole run
+  emkWindowHandle hwnd;   // the show's window; null until created
+  emkContextHandle hglrc; // current on the main thread for the whole run
   int32_t width;
   int32_t height;
   int32_t colorDepth;     // 16 or 32
@@ -51,8 +61,10 @@ void SetVerticalSync(bool on);
 
 // Takes at most one pending event and hands it to WindowProc.
 void PumpOneMessage();
+#ifndef __EMSCRIPTEN__
 // The window procedure: Escape, the close box and quitting clear `running`.
 void WindowProc(const SDL_Event& event);
+#endif
 
 void SwapWindowBuffers();
 void SetWindowTitle(const char* title);

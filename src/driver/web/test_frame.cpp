@@ -1,0 +1,64 @@
+// test_frame.cpp - the page's test mode. The frames up to the wanted one run
+// in slices of kSliceMs per animation frame, so the page stays responsive;
+// the clock is the same stepped clock as --screenshot's.
+#include "test_frame.h"
+
+#include <emscripten/emscripten.h>
+
+#include "clock.h"
+#include "gl.h"
+#include "settings.h"
+#include "show_loop.h"
+
+namespace {
+
+constexpr int32_t kFrameStep = 20;  // as --screenshot
+constexpr double kSliceMs = 50;
+
+struct TestFrame {
+  ShowClock clock;
+  int32_t last;
+  bool done;
+  int frames;
+  double firstEnd, lastEnd;  // page time of the first and last frame, ms
+};
+
+TestFrame test;
+
+// The figures also go to the server as a request for done?fps=..&first=..
+// (its log is where a benchmark script without a browser driver reads them).
+EM_JS(void, MarkDone, (double fps, double firstFrameMs), {
+  document.body.setAttribute('data-fps', fps.toFixed(1));
+  document.body.setAttribute('data-first-frame-ms', firstFrameMs.toFixed(0));
+  document.body.setAttribute('data-done', '1');
+  fetch('done?fps=' + fps.toFixed(1) + '&first=' + firstFrameMs.toFixed(0)).catch(function() {});
+});
+
+// Finished before it counts, as the desktop's offscreen swap finishes each frame.
+void FrameDone(int32_t t) {
+  gl.glFinish();
+  double now = emscripten_get_now();
+  if (test.frames++ == 0) test.firstEnd = now;
+  test.lastEnd = now;
+  if (t == test.last) test.done = true;
+}
+
+void Slice() {
+  double until = emscripten_get_now() + kSliceMs;
+  while (!test.done && emscripten_get_now() < until)
+    if (!RunMainLoopPass(test.clock)) test.done = true;
+  if (!test.done) return;
+  emscripten_cancel_main_loop();
+  double span = test.lastEnd - test.firstEnd;
+  MarkDone(span > 0 ? (test.frames - 1) * 1000 / span : 0, test.firstEnd);
+}
+
+}  // namespace
+
+void RunTestFrame(const Options& options) {
+  test = TestFrame{};
+  test.last = options.screenshots.back();
+  test.clock = SteppedClock(StepTimes(options.start, kFrameStep, options.screenshots), FrameDone);
+  StartShow(test.clock);
+  emscripten_set_main_loop(Slice, 0, false);
+}
