@@ -241,7 +241,9 @@ TEST_P(BadInputTest, EndsWithItsStatusAndOneLine) {
   // A usage error (status 2) may add the usage after its line.
   const size_t end = run.err.find('\n');
   ASSERT_NE(end, std::string::npos) << run.err;
-  if (c.status != 2) EXPECT_EQ(end, run.err.size() - 1) << "more than one line:\n" << run.err;
+  if (c.status != 2) {
+    EXPECT_EQ(end, run.err.size() - 1) << "more than one line:\n" << run.err;
+  }
   EXPECT_TRUE(std::regex_match(run.err.substr(0, end), std::regex(c.line)))
       << run.err << "does not match: " << c.line;
 }
