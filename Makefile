@@ -2,6 +2,8 @@
 # make test   installs what is missing, builds, runs every test
 BUILD ?= build
 JOBS  ?= $(shell nproc)
+# ON makes every compiler warning an error; `make test` (what CI runs) sets it.
+WERROR ?= OFF
 
 .PHONY: run test build deps test-deps bench fuzz assets clean
 
@@ -9,7 +11,7 @@ run: deps build
 	./$(BUILD)/kestrel
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTREL_WERROR=$(WERROR) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 deps:
@@ -18,6 +20,7 @@ deps:
 test-deps:
 	scripts/install-deps.sh test
 
+test: WERROR = ON
 test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	scripts/fuzz-smoke.sh
