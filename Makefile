@@ -4,6 +4,8 @@
 # make web    installs what is missing, builds the show for a browser into build-web/
 BUILD ?= build
 JOBS  ?= $(shell nproc)
+# ON makes every compiler warning an error; `make test` (what CI runs) sets it.
+WERROR ?= OFF
 
 .PHONY: run test test-sanitize test-memory soak build deps run-deps test-deps bench fuzz assets clean web web-serve
 
@@ -11,7 +13,7 @@ run: run-deps build
 	scripts/run.sh $(BUILD)
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTREL_WERROR=$(WERROR) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 deps:
@@ -23,6 +25,7 @@ run-deps:
 test-deps:
 	scripts/install-deps.sh test
 
+test: WERROR = ON
 test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	scripts/fuzz-smoke.sh 20

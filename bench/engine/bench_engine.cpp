@@ -58,6 +58,7 @@ bool SetUpMesa() {
   emkLightVolumeSetDirection(&lightVolume, 0.02, 0.1, 0.8);
   emkLightVolumeUpdateStep(&lightVolume);
   emkImageTextureCreate(&captionSheet, 256, 256, 4, false);
+  emkImageTextureUpload(&captionSheet);
   emkImageTextureCreate(&noise, 128, 128, 4, true);
   for (int y = 0; y < 128; ++y)
     for (int x = 0; x < 128; ++x) {

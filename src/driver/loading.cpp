@@ -1,6 +1,7 @@
 #include "loading.h"
 
 #include "gl.h"
+#include "helpers.h"
 #include "preload.h"
 #include "settings.h"
 #include "window.h"
@@ -38,14 +39,7 @@ void ShowLoadingProgress(double p) {
 
   gl.glBegin(GL_QUADS);
   gl.glNormal3f(0, 0, 1);
-  gl.glTexCoord2f(0, 1);
-  gl.glVertex3f(-1, -1, 0);
-  gl.glTexCoord2f(1, 1);
-  gl.glVertex3f(1, -1, 0);
-  gl.glTexCoord2f(1, 0);
-  gl.glVertex3f(1, 1, 0);
-  gl.glTexCoord2f(0, 0);
-  gl.glVertex3f(-1, 1, 0);
+  PutTexturedSquare(1);
   gl.glEnd();
   gl.glDisable(GL_TEXTURE_2D);
 

@@ -6,12 +6,11 @@
 #include "blending.h"
 #include "gl.h"
 #include "random.h"
+#include "vertex_array.h"
 
 namespace {
 
-// One vertex of the slice batch: s, t, r, g, b, a, x, y, z.
-constexpr int kVertexFloats = 9;
-constexpr GLsizei kVertexStride = kVertexFloats * sizeof(float);
+constexpr int kVertexFloats = VertexFloats(kStRgbaXyz);
 
 void DrawStreaks(emkLightVolume* volume) {
   const int32_t n = volume->textureSize;
@@ -93,18 +92,8 @@ void DrawSlices(emkLightVolume* volume, const emkVec3 p[4]) {
     for (int corner = 0; corner < 4; ++corner, v += kVertexFloats)
       PutVertex(v, kCornerS[corner], kCornerT[corner], volume->colour, alpha, p[corner], d);
   }
-  const float* base = volume->slices.data();
   gl.glNormal3f(0, 0, 1);
-  gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  gl.glEnableClientState(GL_COLOR_ARRAY);
-  gl.glEnableClientState(GL_VERTEX_ARRAY);
-  gl.glTexCoordPointer(2, GL_FLOAT, kVertexStride, base);
-  gl.glColorPointer(4, GL_FLOAT, kVertexStride, base + 2);
-  gl.glVertexPointer(3, GL_FLOAT, kVertexStride, base + 6);
-  gl.glDrawArrays(GL_QUADS, 0, quads * 4);
-  gl.glDisableClientState(GL_VERTEX_ARRAY);
-  gl.glDisableClientState(GL_COLOR_ARRAY);
-  gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  DrawVertexArray(GL_QUADS, volume->slices.data(), quads * 4, kStRgbaXyz);
 }
 
 void SideVertex(float s, float t, const emkVec3& p, const emkVec3& d) {

@@ -173,8 +173,6 @@ void emkImageTextureCreate(emkImageTexture* texture, int32_t width, int32_t heig
   // Four bytes per pixel whatever `components` says: SetPixel writes four and
   // the upload reads four (GL_RGBA).
   texture->pixels.assign(size_t(width) * size_t(height) * 4, 0);
-  GenerateAndBind(&texture->glName);
-  UploadBound(mipmaps, components, width, height, GL_RGBA, texture->pixels.data());
 }
 
 void emkImageTextureSetPixel(emkImageTexture* texture, int32_t x, int32_t y, uint8_t r,
@@ -188,7 +186,7 @@ void emkImageTextureSetPixel(emkImageTexture* texture, int32_t x, int32_t y, uin
 }
 
 void emkImageTextureUpload(emkImageTexture* texture) {
-  gl.glDeleteTextures(1, &texture->glName);
+  if (texture->glName) gl.glDeleteTextures(1, &texture->glName);
   GenerateAndBind(&texture->glName);
   UploadBound(texture->mipmaps, texture->components, texture->width, texture->height, GL_RGBA,
               texture->pixels.data());

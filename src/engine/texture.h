@@ -2,8 +2,9 @@
 // output, and an RGBA canvas filled pixel by pixel.
 //
 // Plain records operated on in place: Create zeroes the record, builds the
-// image, uploads it and leaves it bound to GL_TEXTURE_2D; Destroy deletes the
-// GL name, frees the pixels and zeroes the record. Scenes only bind `glName`.
+// image, uploads it and leaves it bound to GL_TEXTURE_2D (the canvas waits for
+// its first Upload); Destroy deletes the GL name, frees the pixels and zeroes
+// the record. Scenes only bind `glName`.
 // A GL context must be current (all calls go through `gl`).
 //
 // Upload settings, applied to the bound texture after every upload:
@@ -45,7 +46,9 @@ struct emkGenTexture {
 };
 
 // Filled by SetPixel, 4 bytes per pixel red, green, blue, alpha (GL_RGBA).
-// Upload replaces glName with a fresh name: read glName after the last Upload.
+// Create only allocates the pixels (no GL call, glName 0): the first Upload
+// makes the GL texture, and each Upload replaces glName with a fresh name, so
+// read glName after the last Upload.
 struct emkImageTexture {
   bool mipmaps;
   int32_t width;

@@ -17,6 +17,7 @@
 #include "random.h"
 #include "scenes.h"
 #include "show.h"
+#include "vertex_array.h"
 
 namespace {
 
@@ -28,31 +29,30 @@ constexpr int32_t kCaptionSwitch = 80000;  // ms: second-stretch captions from h
 constexpr int32_t kNoiseEnd = 50000;       // ms: the scene's own noise overlay stops
 constexpr int32_t kScrollStart = 35000;    // ms at which the big caption is at x = -3
 
-// s, t, x, y, z per vertex.
-constexpr int kVertexFloats = 5;
-constexpr GLsizei kVertexStride = kVertexFloats * sizeof(float);
-float rays[kRayVertices * kVertexFloats];
-// s, t, x and y of the sheet never change; z is written every pass.
-float sheet[kSheetVertices * kVertexFloats];
-float sheetColours[kSheetVertices * 4];
+constexpr int kRayFloats = VertexFloats(kStXyz);
+constexpr int kSheetFloats = VertexFloats(kStRgbaXyz);
+float rays[kRayVertices * kRayFloats];
+// s, t, x and y of the sheet never change; its tint and z are written every pass.
+float sheet[kSheetVertices * kSheetFloats];
 bool sheetLaidOut;
 
-float* PutVertex(float* v, double s, double t, double x, double y, double z) {
+// s, t, x, y and z of a vertex `floats` long, its position last.
+float* PutVertex(float* v, int floats, double s, double t, double x, double y, double z) {
   v[0] = float(s);
   v[1] = float(t);
-  v[2] = float(x);
-  v[3] = float(y);
-  v[4] = float(z);
-  return v + kVertexFloats;
+  v[floats - 3] = float(x);
+  v[floats - 2] = float(y);
+  v[floats - 1] = float(z);
+  return v + floats;
 }
 
 void BuildRays() {
   float* v = rays;
   for (int i = 1; i <= kRays; ++i) {
     const emkVec3& p = particlesA.particles[i].pos;
-    v = PutVertex(v, 0.5, 0, 0, 0, 0);
-    v = PutVertex(v, 0, 0.9, p.x - 0.2, p.y + 0.2, p.z);
-    v = PutVertex(v, 0.9, 1, p.x + 0.2, p.y - 0.2, p.z);
+    v = PutVertex(v, kRayFloats, 0.5, 0, 0, 0, 0);
+    v = PutVertex(v, kRayFloats, 0, 0.9, p.x - 0.2, p.y + 0.2, p.z);
+    v = PutVertex(v, kRayFloats, 0.9, 1, p.x + 0.2, p.y - 0.2, p.z);
   }
 }
 
@@ -61,10 +61,13 @@ void LayOutSheet() {
   float* v = sheet;
   for (int j = 1; j <= kGrid; ++j) {
     for (int i = 1; i <= kGrid; ++i) {
-      v = PutVertex(v, (i - 1) / 80.0, j / 80.0, 0.1 * i - 0.1, 0.1 * j - 0.1, 0);
-      v = PutVertex(v, i / 80.0, j / 80.0, 0.1 * i + 0.1, 0.1 * j - 0.1, 0);
-      v = PutVertex(v, i / 80.0, (j - 1) / 80.0, 0.1 * i + 0.1, 0.1 * j + 0.1, 0);
-      v = PutVertex(v, (i - 1) / 80.0, (j - 1) / 80.0, 0.1 * i - 0.1, 0.1 * j + 0.1, 0);
+      const double s0 = (i - 1) / 80.0, s1 = i / 80.0, t0 = (j - 1) / 80.0, t1 = j / 80.0;
+      const double left = 0.1 * i - 0.1, right = 0.1 * i + 0.1;
+      const double bottom = 0.1 * j - 0.1, top = 0.1 * j + 0.1;
+      v = PutVertex(v, kSheetFloats, s0, t1, left, bottom, 0);
+      v = PutVertex(v, kSheetFloats, s1, t1, right, bottom, 0);
+      v = PutVertex(v, kSheetFloats, s1, t0, right, top, 0);
+      v = PutVertex(v, kSheetFloats, s0, t0, left, top, 0);
     }
   }
   sheetLaidOut = true;
@@ -78,7 +81,7 @@ void BuildSheetDepths(double t) {
     double angle = DegToRad(i / 80.0 + t / 80);
     columnWave[i] = 2 * std::sin(angle) + std::sin(angle / 200) / 8000;
   }
-  float* v = sheet + 4;
+  float* v = sheet + kSheetFloats - 1;
   for (int j = 1; j <= kGrid; ++j) {
     double angle = DegToRad(j / 80.0 + t / 80);
     double w = std::sin(angle) + std::sin(DegToRad(t / 80 + 80 * j)) + std::sin(angle / 200) / 8000;
@@ -87,17 +90,17 @@ void BuildSheetDepths(double t) {
       float left = float(0.1 * i + w);
       float right = float(0.1 * i + k + w);
       v[0] = left;
-      v[kVertexFloats] = right;
-      v[2 * kVertexFloats] = right;
-      v[3 * kVertexFloats] = left;
-      v += 4 * kVertexFloats;
+      v[kSheetFloats] = right;
+      v[2 * kSheetFloats] = right;
+      v[3 * kSheetFloats] = left;
+      v += 4 * kSheetFloats;
     }
   }
 }
 
 void PaintSheet(float r, float g, float b, float a) {
   for (int k = 0; k < kSheetVertices; ++k) {
-    float* c = sheetColours + 4 * k;
+    float* c = sheet + k * kSheetFloats + 2;
     c[0] = r;
     c[1] = g;
     c[2] = b;
@@ -105,41 +108,11 @@ void PaintSheet(float r, float g, float b, float a) {
   }
 }
 
-// Colours per vertex when given, else the current colour.
-void DrawArray(GLenum mode, const float* v, GLsizei vertices, const float* colours) {
-  gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  gl.glEnableClientState(GL_VERTEX_ARRAY);
-  if (colours) {
-    gl.glEnableClientState(GL_COLOR_ARRAY);
-    gl.glColorPointer(4, GL_FLOAT, 0, colours);
-  }
-  gl.glTexCoordPointer(2, GL_FLOAT, kVertexStride, v);
-  gl.glVertexPointer(3, GL_FLOAT, kVertexStride, v + 2);
-  gl.glDrawArrays(mode, 0, vertices);
-  if (colours) gl.glDisableClientState(GL_COLOR_ARRAY);
-  gl.glDisableClientState(GL_VERTEX_ARRAY);
-  gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-}
-
 // Two crossed unit squares at the origin, in the x-y and y-z planes.
 void DrawFlare() {
   gl.glBegin(GL_QUADS);
-  gl.glTexCoord2f(0, 1);
-  gl.glVertex3f(-0.5f, -0.5f, 0);
-  gl.glTexCoord2f(1, 1);
-  gl.glVertex3f(0.5f, -0.5f, 0);
-  gl.glTexCoord2f(1, 0);
-  gl.glVertex3f(0.5f, 0.5f, 0);
-  gl.glTexCoord2f(0, 0);
-  gl.glVertex3f(-0.5f, 0.5f, 0);
-  gl.glTexCoord2f(0, 1);
-  gl.glVertex3f(0, -0.5f, -0.5f);
-  gl.glTexCoord2f(1, 1);
-  gl.glVertex3f(0, -0.5f, 0.5f);
-  gl.glTexCoord2f(1, 0);
-  gl.glVertex3f(0, 0.5f, 0.5f);
-  gl.glTexCoord2f(0, 0);
-  gl.glVertex3f(0, 0.5f, -0.5f);
+  PutTexturedSquare(0.5f, kPlaneXY);
+  PutTexturedSquare(0.5f, kPlaneZY);
   gl.glEnd();
 }
 
@@ -159,10 +132,7 @@ void DrawCaptions(double t) {
 }  // namespace
 
 void GlareWaveInit() {
-  if (currentScene == kSceneGlareWave) return;
-  emkCameraSetView(&camera, 0, 0, -5, 0, 0, -1, 0, 1, 0);
-  emkCameraApply(&camera);
-  currentScene = kSceneGlareWave;
+  if (!EnterScene(kSceneGlareWave, -5)) return;
   for (int i = 1; i <= kRays; ++i) {
     emkVec3& centre = particlesB.particles[i].pos;
     centre.x = RandomInt(100) / 40.0 - 1.25;
@@ -193,7 +163,7 @@ void GlareWaveRender() {
   gl.glBindTexture(GL_TEXTURE_2D, texGlare.glName);
   gl.glColor4f(1, 1, 1, 0.5f);
   BuildRays();
-  DrawArray(GL_TRIANGLES, rays, kRayVertices, nullptr);
+  DrawVertexArray(GL_TRIANGLES, rays, kRayVertices, kStXyz);
 
   gl.glBindTexture(GL_TEXTURE_2D, texBwOne.glName);
   gl.glLoadIdentity();
@@ -204,7 +174,7 @@ void GlareWaveRender() {
   BuildSheetDepths(t);
   PaintSheet(float(std::fabs(std::sin(t / 1000))), float(std::fabs(std::sin((t - 1000) / 800))),
              0.1f, 0.1f);
-  DrawArray(GL_QUADS, sheet, kSheetVertices, sheetColours);
+  DrawVertexArray(GL_QUADS, sheet, kSheetVertices, kStRgbaXyz);
 
   gl.glDisable(GL_TEXTURE_2D);
   DrawCaptionBar();

@@ -6,6 +6,7 @@
 #include "gl.h"
 #include "random.h"
 #include "show.h"
+#include "vertex_array.h"
 
 namespace {
 
@@ -15,9 +16,7 @@ constexpr GLbitfield kAllAttribBits = 0x000FFFFF;
 constexpr int kNoiseQuads = 100;
 constexpr int kNoiseVertices = kNoiseQuads * 4;
 
-// s, t, x, y, z per vertex.
-constexpr int kNoiseFloats = 5;
-constexpr GLsizei kNoiseStride = kNoiseFloats * sizeof(float);
+constexpr int kNoiseFloats = VertexFloats(kStXyz);
 float noiseBatch[kNoiseVertices * kNoiseFloats];
 
 void BeginOverlay() {
@@ -80,20 +79,20 @@ void BuildNoiseBatch() {
   }
 }
 
-void DrawNoiseBatch() {
-  gl.glNormal3f(0, 0, 1);
-  gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  gl.glEnableClientState(GL_VERTEX_ARRAY);
-  gl.glTexCoordPointer(2, GL_FLOAT, kNoiseStride, noiseBatch);
-  gl.glVertexPointer(3, GL_FLOAT, kNoiseStride, noiseBatch + 2);
-  gl.glDrawArrays(GL_QUADS, 0, kNoiseVertices);
-  gl.glDisableClientState(GL_VERTEX_ARRAY);
-  gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-}
-
 }  // namespace
 
 double DegToRad(double degrees) { return degrees * std::numbers::pi / 180.0; }
+
+void PutTexturedSquare(float s, SquarePlane plane) {
+  // Per corner: s, t, then its offsets across and up in half-sides.
+  static constexpr float kCorners[4][4] = {
+      {0, 1, -1, -1}, {1, 1, 1, -1}, {1, 0, 1, 1}, {0, 0, -1, 1}};
+  for (const auto& c : kCorners) {
+    gl.glTexCoord2f(c[0], c[1]);
+    if (plane == kPlaneXY) gl.glVertex3f(c[2] * s, c[3] * s, 0);
+    else gl.glVertex3f(0, c[3] * s, c[2] * s);
+  }
+}
 
 void DrawCaptionBar() {
   BeginOverlay();
@@ -144,7 +143,8 @@ void DrawNoiseOverlay(double alpha) {
   gl.glEnable(GL_TEXTURE_2D);
   gl.glBindTexture(GL_TEXTURE_2D, texAlpha1.glName);
   gl.glColor4f(1, 1, 1, float(alpha));
-  DrawNoiseBatch();
+  gl.glNormal3f(0, 0, 1);
+  DrawVertexArray(GL_QUADS, noiseBatch, kNoiseVertices, kStXyz);
   gl.glDisable(GL_TEXTURE_2D);
   EndOverlay();
 }

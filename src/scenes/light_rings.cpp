@@ -17,6 +17,7 @@
 #include "random.h"
 #include "scenes.h"
 #include "show.h"
+#include "vertex_array.h"
 
 namespace {
 
@@ -25,9 +26,7 @@ constexpr int kSpriteVertices = kParticles * 3 * 4;  // three quads per particle
 constexpr double kFlareSize = 0.1;                   // half-size of the small flares
 constexpr double kGlowSize = 2.1;                    // and of the large glows
 
-// s, t, x, y, z per vertex.
-constexpr int kSpriteFloats = 5;
-constexpr GLsizei kSpriteStride = kSpriteFloats * sizeof(float);
+constexpr int kSpriteFloats = VertexFloats(kStXyz);
 float flares[kSpriteVertices * kSpriteFloats];
 float glows[kSpriteVertices * kSpriteFloats];
 
@@ -59,16 +58,6 @@ void BuildSprites(float* v, double d) {
   }
 }
 
-void DrawSprites(const float* v) {
-  gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  gl.glEnableClientState(GL_VERTEX_ARRAY);
-  gl.glTexCoordPointer(2, GL_FLOAT, kSpriteStride, v);
-  gl.glVertexPointer(3, GL_FLOAT, kSpriteStride, v + 2);
-  gl.glDrawArrays(GL_QUADS, 0, kSpriteVertices);
-  gl.glDisableClientState(GL_VERTEX_ARRAY);
-  gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-}
-
 // An opaque, depth-tested panel in the current colour, then its light volume
 // added on top without depth testing.
 void DrawPanel() {
@@ -93,10 +82,7 @@ void DrawPanelGroup(int panels) {
 }  // namespace
 
 void LightRingsInit() {
-  if (currentScene == kSceneLightRings) return;
-  emkCameraSetView(&camera, 0, 0, -5, 0, 0, -1, 0, 1, 0);
-  emkCameraApply(&camera);
-  currentScene = kSceneLightRings;
+  if (!EnterScene(kSceneLightRings, -5)) return;
   lightVolumeQuad[0] = {-1, -1, 2.3};
   lightVolumeQuad[1] = {1, -1, 2.3};
   lightVolumeQuad[2] = {1, 1, 2.3};
@@ -133,13 +119,13 @@ void LightRingsRender() {
   gl.glBindTexture(GL_TEXTURE_2D, texFlare.glName);
   gl.glColor4f(1, 1, 1, 1);
   BuildSprites(flares, kFlareSize);
-  DrawSprites(flares);
+  DrawVertexArray(GL_QUADS, flares, kSpriteVertices, kStXyz);
   // The glows fade in and out; below alpha 0 they add nothing for half of each period.
   const double glowAlpha = std::sin(t / 1000) / 2;
   gl.glColor4f(1, 1, 1, float(glowAlpha));
   if (float(glowAlpha) > 0.0f || !ZeroAlphaDrawsNothing()) {
     BuildSprites(glows, kGlowSize);
-    DrawSprites(glows);
+    DrawVertexArray(GL_QUADS, glows, kSpriteVertices, kStXyz);
   }
   gl.glDisable(GL_TEXTURE_2D);
 

@@ -19,12 +19,7 @@ void DrawOpeningCaptions(int32_t pulsingRow) {
 
 }  // namespace
 
-void OpeningInit() {
-  if (currentScene == kSceneOpening) return;
-  emkCameraSetView(&camera, 0, 0, -3, 0, 0, -1, 0, 1, 0);
-  emkCameraApply(&camera);
-  currentScene = kSceneOpening;
-}
+void OpeningInit() { EnterScene(kSceneOpening, -3); }
 
 void OpeningRenderA() { DrawOpeningCaptions(3); }
 

@@ -1,7 +1,9 @@
 // scenes.h - the Timeline's scene callbacks, one set per scene.
-// Set-up callbacks follow the guard: return at once when currentScene already
-// holds the scene's code, otherwise set up and store the code.
+// Set-up callbacks open with EnterScene and return at once when it says the
+// scene is already set up.
 #pragma once
+
+#include <cstdint>
 
 // Scene codes, as stored in currentScene.
 constexpr int kSceneOpening = 1;      // S1
@@ -11,6 +13,11 @@ constexpr int kSceneLightRings = 30;  // S4
 constexpr int kSceneGlareWave = 40;   // S5
 constexpr int kSceneVortex = 50;      // S6
 constexpr int kSceneClosing = 990;    // S7
+
+// False when currentScene already holds `code`. Otherwise points the camera
+// from (0, 0, eyeZ) toward (0, 0, -1), up +y, applies it, stores `code` in
+// currentScene and returns true.
+bool EnterScene(int32_t code, double eyeZ);
 
 void OpeningInit();      // S1
 void OpeningRenderA();   // 0 - 7090 ms

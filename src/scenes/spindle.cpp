@@ -11,6 +11,7 @@
 #include "random.h"
 #include "scenes.h"
 #include "show.h"
+#include "vertex_array.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ constexpr int kVertices = kParticles * kTrianglesPerParticle * 3;
 constexpr int32_t kColourSwitch = 21189;  // ms: white before, pulsing from here on
 constexpr int32_t kCycleMs = 8000;        // base to tip of the spindle
 
-// r, g, b, a, x, y, z per vertex.
-constexpr int kVertexFloats = 7;
-constexpr GLsizei kVertexStride = kVertexFloats * sizeof(float);
+constexpr int kVertexFloats = VertexFloats(kRgbaXyz);
 float batch[kVertices * kVertexFloats];
 
 struct Colour {
@@ -64,23 +63,10 @@ void BuildBatch() {
   }
 }
 
-void DrawBatch() {
-  gl.glEnableClientState(GL_COLOR_ARRAY);
-  gl.glEnableClientState(GL_VERTEX_ARRAY);
-  gl.glColorPointer(4, GL_FLOAT, kVertexStride, batch);
-  gl.glVertexPointer(3, GL_FLOAT, kVertexStride, batch + 4);
-  gl.glDrawArrays(GL_TRIANGLES, 0, kVertices);
-  gl.glDisableClientState(GL_VERTEX_ARRAY);
-  gl.glDisableClientState(GL_COLOR_ARRAY);
-}
-
 }  // namespace
 
 void SpindleInit() {
-  if (currentScene == kSceneSpindle) return;
-  emkCameraSetView(&camera, 0, 0, 0, 0, 0, -1, 0, 1, 0);
-  emkCameraApply(&camera);
-  currentScene = kSceneSpindle;
+  if (!EnterScene(kSceneSpindle, 0)) return;
   // Only the first pass shows these places; the staggered birth times spread
   // the particles over one cycle from the first post on.
   const double seconds = demoTime / 1000.0;
@@ -100,7 +86,7 @@ void SpindleRender() {
   gl.glRotatef(90, 1, 0, 0);
   gl.glRotatef(float(std::sin(t / 2500) * 90), 0, 0, 1);
   BuildBatch();
-  DrawBatch();
+  DrawVertexArray(GL_TRIANGLES, batch, kVertices, kRgbaXyz);
   DrawCaptionBar();
   DrawCaption(0.1, 0.45, 1, 1, texLogo1.glName, 4);
   DrawCaption(0, 0.3, 2, std::fabs(std::sin(t / 280)) / 10, texLogo1.glName, 4);

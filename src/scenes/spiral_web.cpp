@@ -12,6 +12,7 @@
 #include "random.h"
 #include "scenes.h"
 #include "show.h"
+#include "vertex_array.h"
 
 namespace {
 
@@ -20,11 +21,10 @@ constexpr int kTriangleVertices = kParticles * 8;  // the last two close no tria
 constexpr int kLineVertices = kParticles * 6;
 constexpr int32_t kScrollStart = 50000;  // ms at which the big caption is at x = -2
 
-// r, g, b, a, x, y, z per triangle vertex; x, y, z per line vertex.
-constexpr int kTriangleFloats = 7;
-constexpr GLsizei kTriangleStride = kTriangleFloats * sizeof(float);
+constexpr int kTriangleFloats = VertexFloats(kRgbaXyz);
+constexpr int kLineFloats = VertexFloats(kXyz);
 float triangles[kTriangleVertices * kTriangleFloats];
-float lines[kLineVertices * 3];
+float lines[kLineVertices * kLineFloats];
 
 float* PutColoured(float* v, const float colour[4], double x, double y, double z) {
   for (int k = 0; k < 4; ++k) v[k] = colour[k];
@@ -38,7 +38,7 @@ float* PutPlain(float* v, double x, double y, double z) {
   v[0] = float(x);
   v[1] = float(y);
   v[2] = float(z);
-  return v + 3;
+  return v + kLineFloats;
 }
 
 // Per particle: its anchors (-a, -b, c) and (a, b, c), its point twice, then
@@ -70,26 +70,10 @@ void BuildBatches() {
   }
 }
 
-void DrawBatches() {
-  gl.glEnableClientState(GL_COLOR_ARRAY);
-  gl.glEnableClientState(GL_VERTEX_ARRAY);
-  gl.glColorPointer(4, GL_FLOAT, kTriangleStride, triangles);
-  gl.glVertexPointer(3, GL_FLOAT, kTriangleStride, triangles + 4);
-  gl.glDrawArrays(GL_TRIANGLES, 0, kTriangleVertices);
-  gl.glDisableClientState(GL_COLOR_ARRAY);
-  gl.glColor4f(1, 1, 1, 0.1f);
-  gl.glVertexPointer(3, GL_FLOAT, 0, lines);
-  gl.glDrawArrays(GL_LINES, 0, kLineVertices);
-  gl.glDisableClientState(GL_VERTEX_ARRAY);
-}
-
 }  // namespace
 
 void SpiralWebInit() {
-  if (currentScene == kSceneSpiralWeb) return;
-  emkCameraSetView(&camera, 0, 0, 0, 0, 0, -1, 0, 1, 0);
-  emkCameraApply(&camera);
-  currentScene = kSceneSpiralWeb;
+  if (!EnterScene(kSceneSpiralWeb, 0)) return;
   for (int i = 1; i <= kParticles; ++i) {
     ParticleRecord& p = particlesA.particles[i];
     // Archimedean spiral: 0.1 radian and 0.02 of radius per particle.
@@ -112,7 +96,9 @@ void SpiralWebRender() {
   gl.glRotatef(float(std::sin(t / 2000) * 120), 0, 0, 1);
   gl.glRotatef(45, 1, 0, 0);
   BuildBatches();
-  DrawBatches();
+  DrawVertexArray(GL_TRIANGLES, triangles, kTriangleVertices, kRgbaXyz);
+  gl.glColor4f(1, 1, 1, 0.1f);
+  DrawVertexArray(GL_LINES, lines, kLineVertices, kXyz);
   DrawCaptionBar();
   DrawCaption(0, 0.4, 1, 1, texLogo1.glName, 1);
   // Scrolls right one overlay unit per 1.5 s; far off screen in the later stretches.

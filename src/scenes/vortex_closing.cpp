@@ -17,17 +17,9 @@ namespace {
 
 constexpr int kSquares = 30;
 
-// A textured square in the x-y plane, the texture upright.
 void DrawSquare(float s) {
   gl.glBegin(GL_QUADS);
-  gl.glTexCoord2f(0, 1);
-  gl.glVertex3f(-s, -s, 0);
-  gl.glTexCoord2f(1, 1);
-  gl.glVertex3f(s, -s, 0);
-  gl.glTexCoord2f(1, 0);
-  gl.glVertex3f(s, s, 0);
-  gl.glTexCoord2f(0, 0);
-  gl.glVertex3f(-s, s, 0);
+  PutTexturedSquare(s);
   gl.glEnd();
 }
 
@@ -36,12 +28,7 @@ int32_t FlickerRow() { return RandomInt(4) + 1; }
 
 }  // namespace
 
-void VortexInit() {
-  if (currentScene == kSceneVortex) return;
-  emkCameraSetView(&camera, 0, 0, -5, 0, 0, -1, 0, 1, 0);
-  emkCameraApply(&camera);
-  currentScene = kSceneVortex;
-}
+void VortexInit() { EnterScene(kSceneVortex, -5); }
 
 void VortexRender() {
   const double t = demoTime;
@@ -80,12 +67,7 @@ void VortexPost() {
   emkCameraApply(&camera);
 }
 
-void ClosingInit() {
-  if (currentScene == kSceneClosing) return;
-  emkCameraSetView(&camera, 0, 0, 0, 0, 0, -1, 0, 1, 0);
-  emkCameraApply(&camera);
-  currentScene = kSceneClosing;
-}
+void ClosingInit() { EnterScene(kSceneClosing, 0); }
 
 // A 2 x 2 square at distance 4, slightly below the centre: about 60 % of the
 // window height. The main loop lays its noise overlay over it.

@@ -69,7 +69,7 @@ TEST(MainLoop, EscapeFinishesThePassThenStops) {
   SDL_Quit();
 }
 
-TEST(MainLoop, OverlayDrawnOnlyWhereTheRuleSays) {
+TEST(MainLoop, NoiseOverlayStartsJustAfter120000Ms) {
   RunPasses({120000});
   EXPECT_EQ(CountGlCalls("glBindTexture"), 0u);
   RunPasses({120001});

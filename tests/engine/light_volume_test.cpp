@@ -166,14 +166,15 @@ TEST_F(LightVolume, FadedSlicesAreLeftOutOnlyUnderAdditiveBlending) {
 }
 
 TEST_F(LightVolume, CreateUploadsBothTexturesOnceDrawn) {
-  // Create and Upload of each canvas; the side texture always has mipmaps.
+  // One upload per canvas, after its drawing; the side texture always has mipmaps.
   for (bool sliceMipmaps : {false, true}) {
     UseRecordingGl();
     emkLightVolume volume;
     emkLightVolumeCreate(&volume, 32, 100, 5, 10, 4, sliceMipmaps);
-    EXPECT_EQ(CountGlCalls("glTexImage2D"), 4u);
-    EXPECT_EQ(CountGlCalls("gluBuild2DMipmaps"), sliceMipmaps ? 4u : 2u);
-    EXPECT_EQ(CountGlCalls("glDeleteTextures"), 2u);
+    EXPECT_EQ(CountGlCalls("glGenTextures"), 2u);
+    EXPECT_EQ(CountGlCalls("glTexImage2D"), 2u);
+    EXPECT_EQ(CountGlCalls("gluBuild2DMipmaps"), sliceMipmaps ? 2u : 1u);
+    EXPECT_EQ(CountGlCalls("glDeleteTextures"), 0u);
     EXPECT_EQ(CallsNamed("glBindTexture").back(),
               (GlCall{"glBindTexture", {GL_TEXTURE_2D, double(volume.sideTexture.glName)}}));
     EXPECT_NE(volume.sliceTexture.glName, volume.sideTexture.glName);

@@ -116,6 +116,7 @@ TEST_P(TextureUpload, SpecifiesTheImageThenTheChainThenFilterAndWrap) {
       break;
     case Kind::kImage:
       emkImageTextureCreate(&image, 16, 16, 4, c.mipmaps);
+      emkImageTextureUpload(&image);
       name = image.glName, pixels = image.pixels.data(), size = image.width;
       format = GL_RGBA;
       break;
@@ -299,16 +300,20 @@ TEST(ImageTexture, SetPixelWritesRgbaInsideAndNothingOutside) {
 std::vector<GLuint> deletedNames;
 void RecordDeleted(GLsizei n, const GLuint* names) { deletedNames.assign(names, names + n); }
 
+// Create makes no GL texture; the first Upload does, each later one replaces it.
 TEST(ImageTexture, UploadDeletesTheOldNameAndBindsAFreshOne) {
   UseRecordingGl();
   emkImageTexture texture;
   emkImageTextureCreate(&texture, 4, 4, 4, true);
+  EXPECT_TRUE(glRecording.calls.empty());
+  EXPECT_EQ(texture.glName, 0u);
   gl.glDeleteTextures = RecordDeleted;
-  for (int upload = 0; upload < 2; ++upload) {
+  for (int upload = 0; upload < 3; ++upload) {
     const uint32_t before = texture.glName;
+    deletedNames.clear();
     glRecording.calls.clear();
     emkImageTextureUpload(&texture);
-    EXPECT_EQ(deletedNames, std::vector<GLuint>{before});
+    EXPECT_EQ(deletedNames, upload == 0 ? std::vector<GLuint>{} : std::vector<GLuint>{before});
     EXPECT_NE(texture.glName, before);
     EXPECT_EQ(CallsNamed("glBindTexture"),
               (std::vector<GlCall>{{"glBindTexture", {GL_TEXTURE_2D, double(texture.glName)}}}));

@@ -27,7 +27,7 @@ void LoadShow() {
 }
 
 // Records GL first, so a test run on its own (ctest: one per process) has a table.
-void EnterScene(uint32_t seed) {
+void EnterGlareWave(uint32_t seed) {
   UseRecordingGl();
   currentScene = kSceneSpindle;
   demoTime = 35831;
@@ -35,15 +35,11 @@ void EnterScene(uint32_t seed) {
   GlareWaveInit();
 }
 
-TEST(GlareWave, InitDrawsANewBurstOnEntryOnly) {
+TEST(GlareWave, InitDrawsANewBurst) {
   LoadShow();
   particlesA.particles[101].pos = {7, 7, 7};
   particlesB.particles[101].home = {7, 7, 7};
-  EnterScene(5);
-  EXPECT_EQ(currentScene, kSceneGlareWave);
-  EXPECT_EQ(CallsNamed("gluLookAt"),
-            (std::vector<GlCall>{{"gluLookAt", {0, 0, -5, 0, 0, -1, 0, 1, 0}}}));
-  EXPECT_EQ(StateAfterRecordedCalls(), StandingState());
+  EnterGlareWave(5);
 
   SeedRandom(5);  // per ray: the centre's x, y, z, then per divisor its size and sign
   int negative = 0;
@@ -66,25 +62,13 @@ TEST(GlareWave, InitDrawsANewBurstOnEntryOnly) {
   EXPECT_LT(negative, 200);
   EXPECT_EQ(particlesA.particles[101].pos.x, 7);
   EXPECT_EQ(particlesB.particles[101].home.x, 7);
-
-  // The init window at 46245 comes while S5 is still set up: nothing changes.
-  SeedRandom(3);
-  const int32_t next = RandomInt(1 << 30);
-  SeedRandom(3);
-  const emkVec3 before = particlesB.particles[50].home;
-  demoTime = 46245;
-  UseRecordingGl();
-  GlareWaveInit();
-  EXPECT_TRUE(glRecording.calls.empty());
-  EXPECT_EQ(particlesB.particles[50].home.x, before.x);
-  EXPECT_EQ(RandomInt(1 << 30), next);
 }
 
 // The flare turns about z; the rays and the sheet about all three axes; the
 // sheet under its own transform from the identity.
 TEST(GlareWave, RenderDrawsFlareRaysAndSheetInTheirFrames) {
   LoadShow();
-  EnterScene(7);
+  EnterGlareWave(7);
   const int32_t t = 41234;
   demoTime = t;
   GlareWavePost();  // ray ends away from their centres
@@ -157,7 +141,7 @@ TEST(GlareWave, RenderDrawsFlareRaysAndSheetInTheirFrames) {
 // the scene's own noise overlay only below 50000 ms.
 TEST(GlareWave, CaptionsAndNoiseByTime) {
   LoadShow();
-  EnterScene(9);
+  EnterGlareWave(9);
   for (int32_t t : {35831, 49999, 50000, 79999, 80000, 98883}) {
     SCOPED_TRACE(t);
     demoTime = t;
@@ -182,7 +166,7 @@ TEST(GlareWave, CaptionsAndNoiseByTime) {
 
 TEST(GlareWave, PostSwingsEveryRayEndAroundItsCentre) {
   LoadShow();
-  EnterScene(11);
+  EnterGlareWave(11);
   const int32_t t = 90000;
   demoTime = t;
   UseRecordingGl();

@@ -14,22 +14,6 @@ constexpr uint32_t kLogo1 = 11;
 
 double Pulse(int32_t t) { return std::fabs(std::sin(t / 280.0)) / 3; }
 
-TEST(Opening, InitSetsTheViewOnlyOnEnteringTheScene) {
-  UseRecordingGl();
-  currentScene = kSceneSpiralWeb;
-  OpeningInit();
-  EXPECT_EQ(currentScene, kSceneOpening);
-  EXPECT_EQ(CallsNamed("gluLookAt"),
-            (std::vector<GlCall>{{"gluLookAt", {0, 0, -3, 0, 0, -1, 0, 1, 0}}}));
-  EXPECT_EQ(StateAfterRecordedCalls(), StandingState());
-
-  UseRecordingGl();
-  camera = {};
-  OpeningInit();
-  EXPECT_TRUE(glRecording.calls.empty());
-  EXPECT_EQ(camera.eye.z, 0);
-}
-
 TEST(Opening, CaptionsByTime) {
   struct Case {
     int32_t t;

@@ -41,6 +41,18 @@ inline std::string RunShow(const fs::path& folder, const std::vector<std::string
   return run.status == 0 ? "" : "kestrel failed: " + run.err;
 }
 
+// Where pixel p (row 0 at the top) differs: "pixel (x, y) is r g b, golden r g b".
+inline std::string PixelDifference(const Image& got, const Image& want, size_t p) {
+  const auto channels = [&](const Image& image) {
+    std::string text;
+    for (int c = 0; c < image.channels; ++c)
+      text += (c ? " " : "") + std::to_string(image.bytes[p * image.channels + c]);
+    return text;
+  };
+  return "pixel (" + std::to_string(p % got.width) + ", " + std::to_string(p / got.width) +
+         ") is " + channels(got) + ", golden " + channels(want);
+}
+
 inline void CompareWithGolden(const fs::path& rendered, const std::string& name) {
   const fs::path golden = fs::path(SCENES_GOLDEN_DIR) / (name + ".png");
   if (std::getenv("KESTREL_UPDATE_GOLDEN")) {
@@ -57,6 +69,7 @@ inline void CompareWithGolden(const fs::path& rendered, const std::string& name)
   const size_t pixels = size_t(got.width) * got.height;
   double total = 0;
   size_t far = 0;
+  size_t firstDiffering = pixels;
   for (size_t p = 0; p < pixels; ++p) {
     int worst = 0;
     for (int c = 0; c < got.channels; ++c) {
@@ -65,12 +78,14 @@ inline void CompareWithGolden(const fs::path& rendered, const std::string& name)
       worst = std::max(worst, d);
     }
     far += worst > kFar;
+    if (worst > 0 && firstDiffering == pixels) firstDiffering = p;
   }
   const double mean = total / double(pixels * got.channels);
   const double farShare = double(far) / double(pixels);
   EXPECT_TRUE(mean <= kMeanLimit && farShare <= kFarShareLimit)
       << name << ": mean difference " << mean << ", " << 100 * farShare
-      << " % of pixels far off; frame kept at " << rendered;
+      << " % of pixels far off, the first " << PixelDifference(got, want, firstDiffering)
+      << "; frame kept at " << rendered;
 }
 
 // Renders every time in one run from `start` and checks each frame against

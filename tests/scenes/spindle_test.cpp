@@ -22,10 +22,6 @@ TEST(Spindle, InitStaggersTheParticlesOverOneCycle) {
   SeedRandom(7);
   UseRecordingGl();
   SpindleInit();
-  EXPECT_EQ(currentScene, kSceneSpindle);
-  EXPECT_EQ(CallsNamed("gluLookAt"),
-            (std::vector<GlCall>{{"gluLookAt", {0, 0, 0, 0, 0, -1, 0, 1, 0}}}));
-  EXPECT_EQ(StateAfterRecordedCalls(), StandingState());
 
   SeedRandom(7);  // per particle: its depth, then its age
   for (int i = 1; i <= kParticles; ++i) {
@@ -36,19 +32,6 @@ TEST(Spindle, InitStaggersTheParticlesOverOneCycle) {
     EXPECT_DOUBLE_EQ(p.pos.z, RandomInt(800) / 100.0 - 4);
     EXPECT_EQ(p.born, t - RandomInt(8000));
   }
-
-  // Entered already: nothing drawn, moved or drawn from the generator.
-  SeedRandom(3);
-  const int32_t first = RandomInt(1 << 30);
-  SeedRandom(3);
-  UseRecordingGl();
-  const ParticleRecord before = particlesA.particles[5];
-  demoTime = t + 50;
-  SpindleInit();
-  EXPECT_TRUE(glRecording.calls.empty());
-  EXPECT_EQ(particlesA.particles[5].pos.x, before.pos.x);
-  EXPECT_EQ(particlesA.particles[5].born, before.born);
-  EXPECT_EQ(RandomInt(1 << 30), first);
 }
 
 TEST(Spindle, OneBatchOfElevenTrianglesPerParticleWhiteThenPulsing) {

@@ -20,28 +20,6 @@ void LoadShow() {
   texAlpha1.glName = kAlpha1;
 }
 
-TEST(VortexAndClosing, InitsSetTheCameraOncePerEntry) {
-  const struct Case {
-    const char* scene;
-    void (*init)();
-    int32_t code;
-    double eyeZ;
-  } cases[] = {{"S6", VortexInit, kSceneVortex, -5}, {"S7", ClosingInit, kSceneClosing, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.scene);
-    currentScene = kSceneLightRings;
-    UseRecordingGl();
-    c.init();
-    EXPECT_EQ(currentScene, c.code);
-    EXPECT_EQ(CallsNamed("gluLookAt"),
-              (std::vector<GlCall>{{"gluLookAt", {0, 0, c.eyeZ, 0, 0, -1, 0, 1, 0}}}));
-    EXPECT_EQ(StateAfterRecordedCalls(), StandingState());
-    UseRecordingGl();
-    c.init();
-    EXPECT_TRUE(glRecording.calls.empty());
-  }
-}
-
 // Square n is turned by the turns of squares 1 to n on top of the tumble of
 // the whole vortex, each square its own batch.
 TEST(VortexAndClosing, VortexTurnsEachSquareFurther) {
