@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -23,6 +24,32 @@ int32_t OpenFile(const char* fileName, int* fd) {
   return 0;
 }
 
+// A Xing/Info frame may claim a frame count the file cannot hold; libmpg123
+// then spends minutes on it before the first sample. A layer 3 frame has at
+// least 24 bytes, so such a count is a lie, and the frame is left unread
+// (a real track's count always passes, so its gapless trim stays).
+bool InfoFrameOverclaims(int fd) {
+  struct stat file;
+  unsigned char head[8192];
+  ssize_t got = pread(fd, head, sizeof head, 0);
+  if (fstat(fd, &file) != 0 || got < 10) return false;
+  size_t start = 0;
+  if (std::memcmp(head, "ID3", 3) == 0) {
+    size_t tag = (head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 |
+                 (head[9] & 0x7F);
+    start = 10 + tag + (head[5] & 0x10 ? 10 : 0);
+    got = pread(fd, head, sizeof head, static_cast<off_t>(start));
+  }
+  for (ssize_t i = 0; i + 12 <= got; ++i) {
+    if (std::memcmp(head + i, "Xing", 4) != 0 && std::memcmp(head + i, "Info", 4) != 0) continue;
+    if (!(head[i + 7] & 1)) return false;  // no frame count
+    uint64_t frames = uint64_t{head[i + 8]} << 24 | head[i + 9] << 16 | head[i + 10] << 8 |
+                      head[i + 11];
+    return frames > static_cast<uint64_t>(file.st_size) / 24 + 1;
+  }
+  return false;
+}
+
 int32_t OpenDecoder(MusicTrack* track) {
   int err = MPG123_OK;
   mpg123_handle* decoder = mpg123_new(nullptr, &err);
@@ -30,6 +57,8 @@ int32_t OpenDecoder(MusicTrack* track) {
   if (!decoder) return kNoMemory;
   mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
   mpg123_param(decoder, MPG123_REMOVE_FLAGS, MPG123_FUZZY, 0);
+  if (InfoFrameOverclaims(track->fd))
+    mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_IGNORE_INFOFRAME, 0);
   if (mpg123_format_none(decoder) != MPG123_OK ||
       mpg123_format(decoder, kTrackRate, MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK) {
     return kNoMemory;

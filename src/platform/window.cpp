@@ -64,17 +64,6 @@ WindowStatus OpenWindow(const char* title, int32_t width, int32_t height, int32_
   return kWindowOpen;
 }
 
-const char* WindowStatusText(WindowStatus status) {
-  switch (status) {
-    case kWindowOpen: break;
-    case kWindowNoVideo: return "Could not register emkWindow!";
-    case kWindowModeNotOffered: return "Screen resolution is not supported by your gfx card!";
-    case kWindowNotCreated: return "Could not create emkWindow!";
-    case kWindowNoContext: return "Could not initialise emkWindow!";
-  }
-  return "";
-}
-
 void CloseWindow() {
   if (emkWindow.hwnd) SDL_GL_MakeCurrent(emkWindow.hwnd, nullptr);
   if (emkWindow.hglrc) SDL_GL_DeleteContext(emkWindow.hglrc);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,6 +128,7 @@ class MusicFiles : public testing::Test {
     WriteFile("zeros.mp3", "");
     fs::resize_file(dir / "zeros.mp3", (16u << 20) + 1);
     WriteLongSilence("long.mp3", 17u << 20);
+    WriteOverclaimingTrack("overclaim.mp3", "tone.mp3");
     // The music plays to SDL's null device, which consumes it in real time.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
@@ -154,6 +157,19 @@ class MusicFiles : public testing::Test {
     all.reserve(bytes + frame.size());
     while (all.size() < bytes) all += frame;
     WriteFile(name, all);
+  }
+
+  // The encoder's Info frame made to claim 0x52FFFFFF frames (a fuzzer's find:
+  // libmpg123 took minutes over it before the first sample).
+  static void WriteOverclaimingTrack(const char* name, const char* from) {
+    std::ifstream in(dir / from, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t info = bytes.find("Info");
+    if (info == std::string::npos) info = bytes.find("Xing");
+    ASSERT_NE(info, std::string::npos);
+    bytes[info + 7] |= 1;
+    bytes.replace(info + 8, 4, "\x52\xFF\xFF\xFF");
+    WriteFile(name, bytes);
   }
 
   static void MakeTrack(const char* name, int rate, int channels, double seconds,
@@ -202,6 +218,7 @@ TEST_F(MusicFiles, OpenCodes) {
       {"folder.mp3", 11},    {"missing/x.mp3", 9},
       {"zeros.mp3", 10},  // 16 MiB of nothing like a frame
       {"long.mp3", 0},    // 17 MiB: streamed, no size limit
+      {"overclaim.mp3", 0},  // its Info frame left unread
       {"/dev/zero", 11},  // not a regular file: cannot seek
   };
   for (bool musicOn : {false, true}) {

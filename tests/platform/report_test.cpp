@@ -99,15 +99,16 @@ TEST_F(ReportTest, RuntimeErrorsPrintOneLineAndWriteNoReport) {
   }
 }
 
-// Both ways out release the screen first, through what the driver set.
-TEST_F(ReportTest, BothWaysOutReleaseTheScreenFirst) {
+// Both ways out release the screen, through what the driver set, after their line.
+TEST_F(ReportTest, BothWaysOutReleaseTheScreen) {
   const auto release = [] { std::fputs("screen released\n", stderr); };
   EXPECT_EXIT(
       {
         SetScreenRelease(release);
         ReportFatal("emkTexture", "Could not load Texture");
       },
-      testing::ExitedWithCode(1), "^screen released\n$");
+      testing::ExitedWithCode(1),
+      "^kestrel: emkTexture: Could not load Texture\nscreen released\n$");
   EXPECT_EXIT(
       {
         SetScreenRelease(release);

@@ -18,6 +18,7 @@
 #include "show_loop.h"
 #include "test_frame.h"
 #include "web/music_web.h"
+#include "window.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ void OnDialogClosed(bool go) {
 
 int main() {
   InstallRuntimeErrorHandlers();
+  SetScreenRelease(ReleaseWindowAfterFailure);
   char query[kMaxQuery];
   PageQuery(query, kMaxQuery);
   std::vector<std::string> args = QueryArguments(query);

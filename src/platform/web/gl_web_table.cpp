@@ -1,5 +1,6 @@
 // gl_web_table.cpp - the GL table of the web build: every entry point is ours.
 #include "gl_web.h"
+#include "gl_load.h"
 #include "gl_web_calls.h"
 
 GlTable gl;
@@ -13,3 +14,6 @@ bool UseWebGl() {
 #undef KESTREL_WEB_USE
   return true;
 }
+
+// Every entry point is ours: nothing can be missing.
+const char* GlLoadProblem(const char**) { return nullptr; }

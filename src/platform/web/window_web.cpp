@@ -10,14 +10,12 @@
 
 #include "gl_web.h"
 #include "gl_web_calls.h"
-#include "report.h"
 #include "window.h"
 
 emkWindowState emkWindow;
 
 namespace {
 
-constexpr const char* kModule = "emkWinAPI";
 constexpr const char* kCanvas = "#canvas";
 
 EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
@@ -33,14 +31,14 @@ EM_BOOL OnFullscreenChange(int, const EmscriptenFullscreenChangeEvent* event, vo
 
 }  // namespace
 
-bool OpenWindow(const char*, int32_t width, int32_t height, int32_t colorDepth, bool fullscreen) {
+WindowStatus OpenWindow(const char*, int32_t width, int32_t height, int32_t colorDepth, bool fullscreen) {
   emkWindow.width = width;
   emkWindow.height = height;
   emkWindow.colorDepth = colorDepth;
   emkWindow.fullscreen = fullscreen;
 
   if (emscripten_set_canvas_element_size(kCanvas, width, height) != EMSCRIPTEN_RESULT_SUCCESS)
-    ReportFatal(kModule, "Could not create emkWindow!");
+    return kWindowNotCreated;
   EmscriptenWebGLContextAttributes attributes;
   emscripten_webgl_init_context_attributes(&attributes);
   attributes.alpha = EM_FALSE;  // no alpha buffer, as on the desktop: the page shows no blend
@@ -51,17 +49,17 @@ bool OpenWindow(const char*, int32_t width, int32_t height, int32_t colorDepth, 
   attributes.majorVersion = 2;  // WebGL 1 cannot repeat or mipmap non-power-of-two images
   attributes.minorVersion = 0;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kCanvas, &attributes);
-  if (context <= 0) ReportFatal(kModule, "Could not initialise emkWindow!");
+  if (context <= 0) return kWindowNoContext;
   emkWindow.hwnd = kCanvas;
   emkWindow.hglrc = context;
   emscripten_webgl_make_context_current(context);
-  if (!UseWebGl()) ReportFatal("OpenGL", "Could not build the WebGL shader");
+  if (!UseWebGl()) return kWindowNoContext;  // the fixed-function shader did not build
   emkWindow.running = true;
 
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnKeyDown);
   emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE,
                                            OnFullscreenChange);
-  return true;
+  return kWindowOpen;
 }
 
 void CloseWindow() {
@@ -73,6 +71,11 @@ void CloseWindow() {
   emkWindow.hglrc = 0;
   emkWindow.hwnd = nullptr;
 }
+
+void ReleaseWindowAfterFailure() { CloseWindow(); }
+
+// The page has no title bar of the show's own.
+void SetWindowTitle(const char*) {}
 
 // The browser paces frames itself (requestAnimationFrame).
 void SetVerticalSync(bool) {}
