@@ -435,7 +435,7 @@ TEST(ColourReference, HsvAtEverySizeAndLayerChoice) {
   }
 }
 
-// The lanes against the pixel rule, also where the text's stepping would
+// The lanes against the pixel rule, also where stepping the hue by 360 would
 // not end: huge, infinite and NaN changes, and runs that end inside a group.
 TEST(ColourReference, HsvLanesMatchThePixelRule) {
   if (texKernels->changeHsvLanes == nullptr) GTEST_SKIP() << "the plain kernel set has no lanes";

@@ -120,7 +120,7 @@ TEST_F(CombineTest, AnyLayerMayBeTheDestinationAndScratchIsLeftAlone) {
   EXPECT_EQ(LayerBytes(5), ramp) << "all three on the scratch layer";
 }
 
-// The scatter exactly as the text describes it, one draw at a time.
+// The scatter drawn the slow way, one random position and one blend at a time.
 void ReferenceScatter(int a, int b, int dest, float s1, float s2) {
   std::memset(texGen.layers[kTexScratchLayer], 127, TexLayerBytes());
   const float fa = s1 * 1.5f, fb = s2 * 1.5f;

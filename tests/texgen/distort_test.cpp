@@ -51,7 +51,7 @@ TEST(DistortOps, SampledRemappings) {
 }
 
 // The sampled remappings as written: one SampleLayer of the source (kept in
-// layer 3) per pixel, with the sample point rounded where the text says.
+// layer 3) per pixel, with the sample point rounded to single where the rule rounds it.
 Rgb SampleAsWritten(int op, const float* p, int x, int y) {
   const int w = texGen.width, h = texGen.height, cx = w / 2, cy = h / 2;
   const double pi = kTexPi;
