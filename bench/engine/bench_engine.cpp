@@ -49,8 +49,7 @@ bool SetUpMesa() {
   SDL_Window* window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
   if (!window || !SDL_GL_CreateContext(window)) return false;
   const char* module;
-  if (!LoadOpenGL(kOpenGlLibrary) || !LoadGLU(kGluLibrary) || GlLoadProblem(&module))
-    return false;
+  if (!LoadOpenGL(kOpenGlLibrary) || !LoadGLU(kGluLibrary) || GlLoadProblem(&module)) return false;
   SeedRandom(1);
   StandingState();
   emkLightVolumeCreate(&lightVolume, 256, 1500, 20, 30, 30, true);
@@ -161,7 +160,8 @@ class SideBySide : public benchmark::ConsoleReporter {
     for (Table table : {kNull, kMesa})
       if (Time("LightVolume", table) > 0)
         std::printf("light volume per vertex / as a batch, %s: %.2f\n",
-                    table == kNull ? "null GL" : "Mesa", Time("PerVertex", table) / Time("LightVolume", table));
+                    table == kNull ? "null GL" : "Mesa",
+                    Time("PerVertex", table) / Time("LightVolume", table));
   }
 
  private:

@@ -107,8 +107,8 @@ const std::vector<uint8_t>& Picture() {
   return picture;
 }
 
-const HwlSetting kDefault = {"L3 B8", 3, 8, 0};        // the tool's defaults
-const HwlSetting kCompact = {"L4 B5 T6", 4, 5, 6};     // about JPEG's size
+const HwlSetting kDefault = {"L3 B8", 3, 8, 0};     // the tool's defaults
+const HwlSetting kCompact = {"L4 B5 T6", 4, 5, 6};  // about JPEG's size
 constexpr int kJpegQuality = 90;
 
 void BM_HwlDecode(benchmark::State& state, const HwlSetting& setting) {
@@ -138,8 +138,8 @@ void BM_StbJpegDecode(benchmark::State& state) {
   std::vector<uint8_t> jpeg = EncodeJpeg(Picture(), kJpegQuality);
   for (auto _ : state) {
     int w, h, comp;
-    stbi_uc* pixels = stbi_load_from_memory(jpeg.data(), static_cast<int>(jpeg.size()), &w, &h,
-                                            &comp, 4);
+    stbi_uc* pixels =
+        stbi_load_from_memory(jpeg.data(), static_cast<int>(jpeg.size()), &w, &h, &comp, 4);
     benchmark::DoNotOptimize(pixels);
     stbi_image_free(pixels);
   }
@@ -183,9 +183,11 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 
 void PrintTradeOff() {
   const std::vector<uint8_t>& rgb = Picture();
-  const HwlSetting settings[] = {
-      kDefault, {"L3 B7 T1", 3, 7, 1}, {"L4 B6 T3", 4, 6, 3}, {"L4 B5 T6", 4, 5, 6},
-      {"L5 B4 T12", 5, 4, 12}};
+  const HwlSetting settings[] = {kDefault,
+                                 {"L3 B7 T1", 3, 7, 1},
+                                 {"L4 B6 T3", 4, 6, 3},
+                                 {"L4 B5 T6", 4, 5, 6},
+                                 {"L5 B4 T12", 5, 4, 12}};
   const int bgr0[3] = {2, 1, 0}, rgbOrder[3] = {0, 1, 2};
   printf("\n%-10s %9s %7s   %7s %9s %7s\n", "HWL", "bytes", "PSNR", "JPEG q", "bytes", "PSNR");
   for (const HwlSetting& s : settings) {
@@ -200,7 +202,8 @@ void PrintTradeOff() {
     std::vector<uint8_t> bestJpeg;
     for (int quality = 1; quality <= 100; ++quality) {
       std::vector<uint8_t> jpeg = EncodeJpeg(rgb, quality);
-      size_t gap = jpeg.size() > file.size() ? jpeg.size() - file.size() : file.size() - jpeg.size();
+      size_t gap =
+          jpeg.size() > file.size() ? jpeg.size() - file.size() : file.size() - jpeg.size();
       if (gap < bestGap) {
         bestGap = gap;
         best = quality;
@@ -208,8 +211,8 @@ void PrintTradeOff() {
       }
     }
     int w, h, comp;
-    stbi_uc* decoded = stbi_load_from_memory(bestJpeg.data(), static_cast<int>(bestJpeg.size()),
-                                             &w, &h, &comp, 3);
+    stbi_uc* decoded =
+        stbi_load_from_memory(bestJpeg.data(), static_cast<int>(bestJpeg.size()), &w, &h, &comp, 3);
     printf("%-10s %9zu %7.2f   %7d %9zu %7.2f\n", s.name, file.size(),
            Psnr(rgb, pixels.data(), 4, bgr0), best, bestJpeg.size(),
            Psnr(rgb, decoded, 3, rgbOrder));
@@ -230,10 +233,11 @@ int main(int argc, char** argv) {
            EncodeJpeg(Picture(), kJpegQuality).size());
     printf("%-28s %7s %7s   goal\n", "decode ratio", "wall", "CPU");
     for (const HwlSetting* s : {&kDefault, &kCompact}) {
-      const std::string name = std::string("BM_HwlDecode/") + (s == &kDefault ? "default" : "compact");
+      const std::string name =
+          std::string("BM_HwlDecode/") + (s == &kDefault ? "default" : "compact");
       if (!wall.count(name)) continue;
-      const std::string label =
-          std::string("HWL ") + s->name + " (" + std::to_string(EncodeHwl(Picture(), *s).size()) + " B)";
+      const std::string label = std::string("HWL ") + s->name + " (" +
+                                std::to_string(EncodeHwl(Picture(), *s).size()) + " B)";
       printf("%-28s\n", label.c_str());
       printf("  / libjpeg-turbo            %7.2f %7.2f   <= 1.5\n",
              wall[name] / wall["BM_TurboJpegDecode"], cpu[name] / cpu["BM_TurboJpegDecode"]);

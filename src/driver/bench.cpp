@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "gl.h"
-#include "gl_warmup.h"
 #include "gl_record.h"
+#include "gl_warmup.h"
 #include "offline.h"
 #include "preload.h"
 #include "settings.h"
@@ -24,9 +24,8 @@ struct BenchScene {
 };
 
 constexpr BenchScene kScenes[] = {
-    {"S1 opening captions", 50},     {"S2 particle spindle", 14200},
-    {"S5 glare burst", 35880},       {"S3 spiral web", 49540},
-    {"S4 light volume rings", 68560}, {"S6 square vortex", 98930},
+    {"S1 opening captions", 50},    {"S2 particle spindle", 14200},   {"S5 glare burst", 35880},
+    {"S3 spiral web", 49540},       {"S4 light volume rings", 68560}, {"S6 square vortex", 98930},
     {"S7 closing picture", 140058},
 };
 constexpr int kSceneCount = sizeof kScenes / sizeof kScenes[0];
@@ -83,8 +82,10 @@ SizeResult BenchOneSize(Size size) {
   Clock::time_point loadStart = Clock::now();
   StartShow(clock);
   RunMainLoop(clock);
-  result.loadMs = frameEnds.empty() ? 0
-      : std::chrono::duration<double, std::milli>(frameEnds.front() - loadStart).count();
+  result.loadMs =
+      frameEnds.empty()
+          ? 0
+          : std::chrono::duration<double, std::milli>(frameEnds.front() - loadStart).count();
   result.rendered = SecondsPerFrame();
 
   GlTable real = gl;
@@ -117,8 +118,8 @@ int RunBench() {
   SizeResult results[2];
   for (int i = 0; i < 2; ++i) results[i] = BenchOneSize(kSizes[i]);
 
-  std::printf("kestrel --bench: %d frames per scene, %d ms of show time apart\n",
-              kFramesPerScene, kFrameStep);
+  std::printf("kestrel --bench: %d frames per scene, %d ms of show time apart\n", kFramesPerScene,
+              kFrameStep);
   std::printf("%-22s %12s %12s %8s %12s %12s %8s\n", "scene", "640x480 fps", "own us/frame",
               "own %", "1280x960 fps", "own us/frame", "own %");
   for (int s = 0; s < kSceneCount; ++s) {

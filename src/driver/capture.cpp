@@ -102,7 +102,8 @@ std::string CheckVideoTarget(const Options& options, std::string* ffmpeg) {
            std::to_string(showSettings.height) +
            ": a video needs an even width and height (PNG frames to DIR/ take any)";
   *ffmpeg = FindProgram("ffmpeg", std::getenv("PATH"));
-  if (ffmpeg->empty()) return "ffmpeg not found: install the ffmpeg package (or capture PNG frames to DIR/)";
+  if (ffmpeg->empty())
+    return "ffmpeg not found: install the ffmpeg package (or capture PNG frames to DIR/)";
   if (!options.mute && access(kTrack, R_OK) != 0)
     return std::string(kTrack) + ": " + std::strerror(errno) + " (--mute captures without sound)";
   // The temporary file shows at once whether the folder takes the video.
@@ -144,25 +145,33 @@ int RunCapture(const Options& options) {
   std::error_code code;
   bool isFolder = std::filesystem::is_directory(options.capture, code);
   if (!CaptureFormOf(options.capture, isFolder, &capture.form))
-    return Fail(options.capture + ": unknown extension: use .mp4, .mkv or .webm, or DIR/ for PNG frames");
+    return Fail(options.capture +
+                ": unknown extension: use .mp4, .mkv or .webm, or DIR/ for PNG frames");
   capture.target = options.capture;
   capture.width = showSettings.width;
   capture.height = showSettings.height;
   bool png = capture.form == CaptureForm::kPngFolder;
-  capture.frameBytes = static_cast<size_t>(capture.width) * capture.height * (png ? 3 : kPipePixelBytes);
+  capture.frameBytes =
+      static_cast<size_t>(capture.width) * capture.height * (png ? 3 : kPipePixelBytes);
   capture.frames = CaptureFrameTimes(options.start, options.end, options.fps);
   capture.queued = 0;
   capture.writeError.clear();
   std::string temp = CaptureTempName(options.capture);
   std::string ffmpeg;
-  std::string problem = png ? CheckFolderTarget(options.capture) : CheckVideoTarget(options, &ffmpeg);
+  std::string problem =
+      png ? CheckFolderTarget(options.capture) : CheckVideoTarget(options, &ffmpeg);
   if (!problem.empty()) return Fail(problem);
 
   CatchStopSignals();
   if (!png) {
-    VideoJob job = {capture.form,  capture.width, capture.height,
-                    options.fps,   options.start, options.end,
-                    options.mute ? "" : kTrack, temp};
+    VideoJob job = {capture.form,
+                    capture.width,
+                    capture.height,
+                    options.fps,
+                    options.start,
+                    options.end,
+                    options.mute ? "" : kTrack,
+                    temp};
     if (!StartFfmpeg(ffmpeg, FfmpegArguments(job), &problem)) {
       unlink(temp.c_str());
       return Fail(problem);

@@ -70,16 +70,20 @@ std::vector<std::string> FfmpegArguments(const VideoJob& job) {
   // -xerror: without it a full disk only truncates the file and ffmpeg still
   // exits with 0.
   std::vector<std::string> args = {
-      "-hide_banner", "-nostdin", "-loglevel", "error", "-xerror", "-y",
-      "-f", "rawvideo", "-pix_fmt", "bgra",
-      "-video_size", std::to_string(job.width) + "x" + std::to_string(job.height),
-      "-framerate", std::to_string(job.fps), "-i", "pipe:0"};
+      "-hide_banner", "-nostdin",
+      "-loglevel",    "error",
+      "-xerror",      "-y",
+      "-f",           "rawvideo",
+      "-pix_fmt",     "bgra",
+      "-video_size",  std::to_string(job.width) + "x" + std::to_string(job.height),
+      "-framerate",   std::to_string(job.fps),
+      "-i",           "pipe:0"};
   bool sound = !job.track.empty();
   if (sound) {
     // Seeking an input decodes from the frame before and drops samples up to
     // the time asked for, so the cut starts within one sample of the first frame.
-    args.insert(args.end(), {"-ss", Seconds(job.start), "-t", Seconds(job.end - job.start),
-                             "-i", job.track});
+    args.insert(args.end(),
+                {"-ss", Seconds(job.start), "-t", Seconds(job.end - job.start), "-i", job.track});
   }
   args.insert(args.end(), {"-map", "0:v"});
   // A capture cut short by Ctrl-C ends its sound with its last frame.
@@ -89,8 +93,8 @@ std::vector<std::string> FfmpegArguments(const VideoJob& job) {
   // aligned to the sample; AAC in Matroska would start 1024 samples late.
   const char* audio = job.form == CaptureForm::kMp4 ? "aac" : "libopus";
   if (job.form == CaptureForm::kWebm) {
-    args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline",
-                             "good", "-cpu-used", "4", "-row-mt", "1"});
+    args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "good",
+                             "-cpu-used", "4", "-row-mt", "1"});
   } else {
     // Quality 18 keeps the captions' thin edges. The software rasteriser needs
     // both cores; "superfast" encodes a 640x480 frame in about half the CPU
@@ -98,7 +102,8 @@ std::vector<std::string> FfmpegArguments(const VideoJob& job) {
     args.insert(args.end(), {"-c:v", "libx264", "-preset", "superfast", "-crf", "18"});
   }
   if (sound) args.insert(args.end(), {"-c:a", audio, "-b:a", "192k"});
-  if (job.form == CaptureForm::kMp4) args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
+  if (job.form == CaptureForm::kMp4)
+    args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
   if (job.form == CaptureForm::kMkv) args.insert(args.end(), {"-f", "matroska"});
   if (job.form == CaptureForm::kWebm) args.insert(args.end(), {"-f", "webm"});
   args.push_back(job.output);

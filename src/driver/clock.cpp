@@ -22,7 +22,9 @@ std::vector<int32_t> steppedTimes;
 size_t steppedNext;
 
 void StartStepped() { steppedNext = 0; }
-int32_t ReadStepped() { return steppedNext < steppedTimes.size() ? steppedTimes[steppedNext++] : -1; }
+int32_t ReadStepped() {
+  return steppedNext < steppedTimes.size() ? steppedTimes[steppedNext++] : -1;
+}
 void StopStepped() {}
 
 }  // namespace

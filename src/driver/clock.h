@@ -7,11 +7,11 @@
 #include <vector>
 
 struct ShowClock {
-  void (*start)();   // last step of loading: the clock starts
-  int32_t (*read)(); // once per pass; outside 0..145900 the show ends
+  void (*start)();                      // last step of loading: the clock starts
+  int32_t (*read)();                    // once per pass; outside 0..145900 the show ends
   void (*frameDone)(int32_t demoTime);  // frame drawn, before the swap; may be null
-  void (*stop)();    // first step of shutdown
-  bool realTime;     // paced by the music (vertical sync on)
+  void (*stop)();                       // first step of shutdown
+  bool realTime;                        // paced by the music (vertical sync on)
 };
 
 // The music track's position, offset by `start` ms.

@@ -86,7 +86,8 @@ bool StartFfmpeg(const std::string& program, const std::vector<std::string>& arg
   posix_spawnattr_setpgroup(&attributes, 0);
   posix_spawnattr_setflags(&attributes,
                            POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  int failed = posix_spawn(&child.pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  int failed =
+      posix_spawn(&child.pid, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(fds[0]);
@@ -122,8 +123,9 @@ bool FinishFfmpeg(std::string* error) {
   if (!ok) {
     *error = LastLine(child.log);
     if (error->empty())
-      *error = WIFSIGNALED(status) ? "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status))
-                                   : "ffmpeg failed with status " + std::to_string(WEXITSTATUS(status));
+      *error = WIFSIGNALED(status)
+                   ? "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status))
+                   : "ffmpeg failed with status " + std::to_string(WEXITSTATUS(status));
   }
   std::fclose(child.log);
   child = {-1, -1, nullptr};

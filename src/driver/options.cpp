@@ -90,7 +90,8 @@ bool ParseTimes(const char* text, std::vector<int32_t>* times) {
 
 bool CheckCapture(Options* options, bool screenshot, std::string* error) {
   if (options->capture.empty()) {
-    if (options->fps || options->end) *error = options->fps ? "--fps needs --capture" : "--end needs --capture";
+    if (options->fps || options->end)
+      *error = options->fps ? "--fps needs --capture" : "--end needs --capture";
     return !options->fps && !options->end;
   }
   if (screenshot || options->bench) {
@@ -143,12 +144,14 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
       options->colorDepth = static_cast<int32_t>(number);
       ++i;
     } else if (arg == "--seed") {
-      if (!ParseNumber(value, 0, UINT32_MAX, &number)) return bad("expects a number from 0 to 4294967295");
+      if (!ParseNumber(value, 0, UINT32_MAX, &number))
+        return bad("expects a number from 0 to 4294967295");
       options->seedGiven = true;
       options->seed = static_cast<uint32_t>(number);
       ++i;
     } else if (arg == "--start") {
-      if (!ParseNumber(value, 0, kLastSlot, &number)) return bad("expects milliseconds from 0 to 145900");
+      if (!ParseNumber(value, 0, kLastSlot, &number))
+        return bad("expects milliseconds from 0 to 145900");
       options->start = static_cast<int32_t>(number);
       ++i;
     } else if (arg == "--screenshot") {
@@ -165,11 +168,13 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
       options->capture = value;
       ++i;
     } else if (arg == "--fps") {
-      if (!ParseNumber(value, 1, kCaptureMaxFps, &number)) return bad("expects a number from 1 to 240");
+      if (!ParseNumber(value, 1, kCaptureMaxFps, &number))
+        return bad("expects a number from 1 to 240");
       options->fps = static_cast<int32_t>(number);
       ++i;
     } else if (arg == "--end") {
-      if (!ParseNumber(value, 1, kShowEnd, &number)) return bad("expects milliseconds from 1 to 145400");
+      if (!ParseNumber(value, 1, kShowEnd, &number))
+        return bad("expects milliseconds from 1 to 145400");
       options->end = static_cast<int32_t>(number);
       ++i;
     } else {

@@ -26,7 +26,7 @@ struct Options {
   std::string capture;  // video file or folder/; empty: no capture
   int32_t fps;          // frames per second of a capture
   int32_t end;          // show time a capture ends before, ms
-  bool dev;  // the maker's mode: implies noDialog and window
+  bool dev;             // the maker's mode: implies noDialog and window
 };
 
 // Fills *options; on a usage error returns false with a one-line *error.

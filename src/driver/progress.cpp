@@ -44,8 +44,8 @@ std::string ProgressBarText(const Progress& p) {
   char bar[kBarWidth + 1] = {};
   for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '-';
   char text[160];
-  std::snprintf(text, sizeof text, "[%s] %5d/%d frames  %5.1f s  %5.1f fps  %s left", bar,
-                p.done, p.total, p.showMs / 1000.0, FramesPerSecond(p), LeftText(p).c_str());
+  std::snprintf(text, sizeof text, "[%s] %5d/%d frames  %5.1f s  %5.1f fps  %s left", bar, p.done,
+                p.total, p.showMs / 1000.0, FramesPerSecond(p), LeftText(p).c_str());
   return text;
 }
 

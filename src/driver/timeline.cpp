@@ -30,14 +30,11 @@ struct Block {
 
 // In order: a later block overwrites the boundary slot it shares with the one before.
 constexpr Block kSchedule[] = {
-    {&kOpening, 0, 14151},         {&kSpindle, 14151, 35831},
-    {&kGlareWave, 35831, 46245},   {&kGlareWave, 46245, 49490},
-    {&kSpiralWeb, 49490, 68511},   {&kLightRings, 68511, 84410},
-    {&kGlareWave, 84410, 98883},   {&kVortex, 98883, 120008},
-    {&kSpiralWeb, 120008, 121008}, {&kLightRings, 121008, 122008},
-    {&kVortex, 122008, 123008},    {&kSpiralWeb, 123008, 128008},
-    {&kLightRings, 128008, 134008}, {&kVortex, 134008, 140008},
-    {&kClosing, 140008, 145500},
+    {&kOpening, 0, 14151},          {&kSpindle, 14151, 35831},   {&kGlareWave, 35831, 46245},
+    {&kGlareWave, 46245, 49490},    {&kSpiralWeb, 49490, 68511}, {&kLightRings, 68511, 84410},
+    {&kGlareWave, 84410, 98883},    {&kVortex, 98883, 120008},   {&kSpiralWeb, 120008, 121008},
+    {&kLightRings, 121008, 122008}, {&kVortex, 122008, 123008},  {&kSpiralWeb, 123008, 128008},
+    {&kLightRings, 128008, 134008}, {&kVortex, 134008, 140008},  {&kClosing, 140008, 145500},
 };
 
 constexpr int32_t kOpeningSplit = 7090;  // S1 switches to its second render callback
@@ -55,8 +52,7 @@ TimelineBlock FindTimelineBlock(int32_t t) {
   int32_t i = kBlocks - 1;
   while (i > 0 && t < kSchedule[i].start) --i;
   const Block& block = kSchedule[i];
-  return {i + 1, block.start, block.end, block.scene->number, block.scene->name,
-          block.scene->init};
+  return {i + 1, block.start, block.end, block.scene->number, block.scene->name, block.scene->init};
 }
 
 int32_t SceneFirstStart(int32_t scene) {

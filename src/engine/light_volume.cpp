@@ -21,8 +21,8 @@ void DrawStreaks(emkLightVolume* volume) {
     for (int32_t m = 1; m <= volume->streakLength; ++m) {
       int32_t ry = RandomInt(2);
       int32_t rx = RandomInt(2);
-      emkImageTextureSetPixel(&volume->sliceTexture, x0 - 1 + (rx - 1) * m,
-                              y0 - 1 + (ry - 1) * m, c, c, c, 255);
+      emkImageTextureSetPixel(&volume->sliceTexture, x0 - 1 + (rx - 1) * m, y0 - 1 + (ry - 1) * m,
+                              c, c, c, 255);
     }
   }
 }
@@ -46,8 +46,7 @@ void DrawFadingLines(emkLightVolume* volume) {
   int32_t q = volume->streakCount > 0 ? int32_t(std::sqrt(double(volume->streakCount))) : 0;
   if (q > n) q = n - RandomInt(n / 20);
   for (int32_t k = 0; k < 3 * q; ++k) DrawFadingLine(volume, (n - 1 - RandomInt(spread)) / 4);
-  for (int32_t k = 0; k < q * 3 / 2; ++k)
-    DrawFadingLine(volume, (n - 1 - RandomInt(spread)) / 2);
+  for (int32_t k = 0; k < q * 3 / 2; ++k) DrawFadingLine(volume, (n - 1 - RandomInt(spread)) / 2);
   for (int32_t k = 0; k < q; ++k) DrawFadingLine(volume, n - 1 - RandomInt(spread) / 2);
 }
 
@@ -67,8 +66,8 @@ int32_t VisibleQuads(const emkLightVolume* volume) {
   return visible;
 }
 
-void PutVertex(float* v, float s, float t, const emkColour& colour, float alpha,
-               const emkVec3& p, const emkVec3& d) {
+void PutVertex(float* v, float s, float t, const emkColour& colour, float alpha, const emkVec3& p,
+               const emkVec3& d) {
   v[0] = s;
   v[1] = t;
   v[2] = float(colour.r);
@@ -133,8 +132,7 @@ void DrawSides(const emkLightVolume* volume, const emkVec3 p[4]) {
 }  // namespace
 
 void emkLightVolumeCreate(emkLightVolume* volume, int32_t textureSize, int32_t streakCount,
-                          int32_t streakLength, int32_t spread, int32_t layers,
-                          bool sliceMipmaps) {
+                          int32_t streakLength, int32_t spread, int32_t layers, bool sliceMipmaps) {
   *volume = emkLightVolume{};
   volume->textureSize = textureSize;
   volume->streakCount = streakCount;

@@ -32,12 +32,11 @@ struct emkLightVolume {
   emkColour colour;
   emkImageTexture sliceTexture;  // owned
   emkImageTexture sideTexture;   // owned
-  std::vector<float> slices;  // Draw's vertex array for the 1 + layers quads, sized at Create
+  std::vector<float> slices;     // Draw's vertex array for the 1 + layers quads, sized at Create
 };
 
 void emkLightVolumeCreate(emkLightVolume* volume, int32_t textureSize, int32_t streakCount,
-                          int32_t streakLength, int32_t spread, int32_t layers,
-                          bool sliceMipmaps);
+                          int32_t streakLength, int32_t spread, int32_t layers, bool sliceMipmaps);
 void emkLightVolumeSetColour(emkLightVolume* volume, double r, double g, double b, double a);
 // Stores the direction only; the slices keep the old step until UpdateStep.
 void emkLightVolumeSetDirection(emkLightVolume* volume, double x, double y, double z);

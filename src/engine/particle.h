@@ -12,9 +12,9 @@
 constexpr int32_t kMaxParticles = 5000;
 
 struct ParticleRecord {
-  emkVec3 pos;   // current position
-  emkVec3 aux;   // scene-specific (e.g. an anchor offset)
-  emkVec3 home;  // start or rest position, or scene-specific values
+  emkVec3 pos;         // current position
+  emkVec3 aux;         // scene-specific (e.g. an anchor offset)
+  emkVec3 home;        // start or rest position, or scene-specific values
   int32_t k1, k2, k3;  // scene-specific integers (colour steps, periods in ms)
   int32_t born;        // DemoClock ms at which the particle (re)started
 };

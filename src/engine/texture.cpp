@@ -33,8 +33,7 @@ bool SizeFits(int32_t width, int32_t height) {
 // filter and wrap settings every texture of the show uses.
 void UploadBound(bool mipmaps, int32_t components, int32_t width, int32_t height, GLenum format,
                  const uint8_t* pixels) {
-  gl.glTexImage2D(GL_TEXTURE_2D, 0, components, width, height, 0, format, GL_UNSIGNED_BYTE,
-                  pixels);
+  gl.glTexImage2D(GL_TEXTURE_2D, 0, components, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
   if (mipmaps)
     gl.gluBuild2DMipmaps(GL_TEXTURE_2D, components, width, height, format, GL_UNSIGNED_BYTE,
                          pixels);
@@ -92,8 +91,7 @@ void emkTextureCreateFrom(emkTexture* texture, const char* fileName, emkTextureI
               texture->pixels.data());
 }
 
-void emkTextureCreate(emkTexture* texture, const char* fileName, int32_t components,
-                      bool mipmaps) {
+void emkTextureCreate(emkTexture* texture, const char* fileName, int32_t components, bool mipmaps) {
   emkTextureCreateFrom(texture, fileName, emkTextureDecode(fileName), components, mipmaps);
 }
 
@@ -147,8 +145,8 @@ std::string emkTextureReload(emkTexture* texture, const char* fileName) {
   texture->height = image.header.height;
   texture->pixels = std::move(image.pixels);
   gl.glBindTexture(GL_TEXTURE_2D, texture->glName);
-  UploadBound(texture->mipmaps, texture->components, texture->width, texture->height,
-              GL_BGRA_EXT, texture->pixels.data());
+  UploadBound(texture->mipmaps, texture->components, texture->width, texture->height, GL_BGRA_EXT,
+              texture->pixels.data());
   return "";
 }
 
@@ -157,8 +155,8 @@ std::string emkGenTextureReload(emkGenTexture* texture, const char* fileName) {
   if (!image.ok) return image.error;
   texture->pixels = std::move(image.pixels);
   gl.glBindTexture(GL_TEXTURE_2D, texture->glName);
-  UploadBound(texture->mipmaps, texture->components, texture->width, texture->height,
-              GL_BGRA_EXT, texture->pixels.data());
+  UploadBound(texture->mipmaps, texture->components, texture->width, texture->height, GL_BGRA_EXT,
+              texture->pixels.data());
   return "";
 }
 
@@ -175,8 +173,8 @@ void emkImageTextureCreate(emkImageTexture* texture, int32_t width, int32_t heig
   texture->pixels.assign(size_t(width) * size_t(height) * 4, 0);
 }
 
-void emkImageTextureSetPixel(emkImageTexture* texture, int32_t x, int32_t y, uint8_t r,
-                             uint8_t g, uint8_t b, uint8_t a) {
+void emkImageTextureSetPixel(emkImageTexture* texture, int32_t x, int32_t y, uint8_t r, uint8_t g,
+                             uint8_t b, uint8_t a) {
   if (x < 0 || x >= texture->width || y < 0 || y >= texture->height) return;
   uint8_t* p = texture->pixels.data() + (size_t(y) * size_t(texture->width) + size_t(x)) * 4;
   p[0] = r;

@@ -30,7 +30,7 @@ struct emkTexture {
   bool mipmaps;
   int32_t width;
   int32_t height;
-  int32_t components;  // GL internal format: 3 for every texture of the show
+  int32_t components;           // GL internal format: 3 for every texture of the show
   std::vector<uint8_t> pixels;  // width * height * 4 bytes
   uint32_t glName;
 };
@@ -58,8 +58,7 @@ struct emkImageTexture {
   uint32_t glName;
 };
 
-void emkTextureCreate(emkTexture* texture, const char* fileName, int32_t components,
-                      bool mipmaps);
+void emkTextureCreate(emkTexture* texture, const char* fileName, int32_t components, bool mipmaps);
 void emkTextureDestroy(emkTexture* texture);
 
 void emkGenTextureCreate(emkGenTexture* texture, const char* fileName, int32_t size,
@@ -100,7 +99,7 @@ std::string emkGenTextureReload(emkGenTexture* texture, const char* fileName);
 void emkImageTextureCreate(emkImageTexture* texture, int32_t width, int32_t height,
                            int32_t components, bool mipmaps);
 // Does nothing outside 0 <= x < width, 0 <= y < height. No GL call.
-void emkImageTextureSetPixel(emkImageTexture* texture, int32_t x, int32_t y, uint8_t r,
-                             uint8_t g, uint8_t b, uint8_t a);
+void emkImageTextureSetPixel(emkImageTexture* texture, int32_t x, int32_t y, uint8_t r, uint8_t g,
+                             uint8_t b, uint8_t a);
 void emkImageTextureUpload(emkImageTexture* texture);
 void emkImageTextureDestroy(emkImageTexture* texture);

@@ -60,7 +60,7 @@ constexpr double kHwlSynthesis = 0.7071067811865476;  // 1/sqrt(2), both directi
 // The file's first 36 bytes, kept as the same packed record.
 #pragma pack(push, 1)
 struct HwlHeader {
-  char magic[3];            // "HWL"; written, never checked
+  char magic[3];  // "HWL"; written, never checked
   uint16_t width;
   uint16_t height;
   uint8_t bitsPerPixel;     // 8: grey; 24: Y, U, V; anything else: no image
@@ -105,16 +105,13 @@ HwlStatus ReadHwlHeader(const char* fileName, HwlHeader* header);
 // files, planes 1 and 2) is resized to W x H; an 8-bit file leaves planes 1
 // and 2 and tables 1 and 2 alone; any other bitsPerPixel touches nothing and
 // returns kNotAnImage. Applies the header limits above.
-HwlStatus ReadHwlPlanes(const char* fileName, std::vector<int32_t> planes[3],
-                        BandScales scales[3]);
-HwlStatus ReadHwlStream(std::istream& in, std::vector<int32_t> planes[3],
-                        BandScales scales[3]);
+HwlStatus ReadHwlPlanes(const char* fileName, std::vector<int32_t> planes[3], BandScales scales[3]);
+HwlStatus ReadHwlStream(std::istream& in, std::vector<int32_t> planes[3], BandScales scales[3]);
 
 // Rebuilds W x H coefficients from unpacked symbols (one per byte, 0..3) and
 // values (one per byte). Coefficients the streams do not reach are 0.
 void DecodePlane(int32_t* plane, const uint8_t* symbols, uint32_t symbolCount,
-                 const uint8_t* values, uint32_t valueCount, int width, int height,
-                 int valueBits);
+                 const uint8_t* values, uint32_t valueCount, int width, int height, int valueBits);
 
 // ---- Reconstruction ----
 
@@ -126,17 +123,17 @@ HwlStatus LoadHwl(std::vector<uint8_t>& pixels, HwlHeader& header, const char* f
 HwlStatus LoadHwlStream(std::vector<uint8_t>& pixels, HwlHeader& header, std::istream& in,
                         bool allocate);
 
-void DequantisePlane(const int32_t* coefficients, double* plane, int width, int height,
-                     int levels, const BandScales& scales);
+void DequantisePlane(const int32_t* coefficients, double* plane, int width, int height, int levels,
+                     const BandScales& scales);
 
 // Inverse transform of the cw x ch region, d further stages below it (call with
 // cw = W, ch = H, d = L). `source` is not modified and may equal `destination`.
-void InverseHaar(const double* source, double* destination, int cw, int ch, int width,
-                 int height, int stages);
+void InverseHaar(const double* source, double* destination, int cw, int ch, int width, int height,
+                 int stages);
 
 // Inverse transforms Y, U, V and converts them to R, G, B planes.
-void InverseTransformColour(const double* y, const double* u, const double* v, double* r,
-                            double* g, double* b, int width, int height, int levels);
+void InverseTransformColour(const double* y, const double* u, const double* v, double* r, double* g,
+                            double* b, int width, int height, int levels);
 
 // Rounds half to even and clamps to 0..255 (NaN packs as 0).
 uint8_t PackSample(double v);
@@ -146,18 +143,16 @@ void PackBgr(const double* r, const double* g, const double* b, uint8_t* pixels,
 
 // ---- Encoding ----
 
-void ForwardHaar(const double* source, double* destination, int cw, int ch, int width,
-                 int height, int stages);
-void ForwardTransformColour(const double* r, const double* g, const double* b, double* y,
-                            double* u, double* v, int cw, int ch, int width, int height,
-                            int levels);
+void ForwardHaar(const double* source, double* destination, int cw, int ch, int width, int height,
+                 int stages);
+void ForwardTransformColour(const double* r, const double* g, const double* b, double* y, double* u,
+                            double* v, int cw, int ch, int width, int height, int levels);
 
 // Sets detail coefficients with 0 < |c| <= threshold to 0; returns how many.
-int64_t ZeroSmallCoefficients(double* plane, double threshold, int width, int height,
-                              int levels);
+int64_t ZeroSmallCoefficients(double* plane, double threshold, int width, int height, int levels);
 
-void QuantisePlane(const double* plane, int32_t* coefficients, int width, int height,
-                   int levels, int valueBits, BandScales* scales);
+void QuantisePlane(const double* plane, int32_t* coefficients, int width, int height, int levels,
+                   int valueBits, BandScales* scales);
 void QuantisePlane(const double* const planes[3], int32_t* const coefficients[3], int width,
                    int height, int levels, const int valueBits[3], BandScales scales[3]);
 
@@ -167,8 +162,7 @@ int64_t CountZeros(const int32_t* coefficients, int width, int height);
 // bytes) to the arrays at *symbolCount and *valueCount. Magnitudes must fit
 // in valueBits bits.
 void EncodePlane(const int32_t* coefficients, uint8_t* symbols, uint8_t* values,
-                 uint32_t* symbolCount, uint32_t* valueCount, int width, int height,
-                 int valueBits);
+                 uint32_t* symbolCount, uint32_t* valueCount, int width, int height, int valueBits);
 
 // Writes a whole file. Planes 1 and 2 and their tables may be null for 8-bit.
 // Refuses (kBadArgument) sizes outside 1..kHwlMaxSide, levels above 16, value
@@ -178,6 +172,6 @@ HwlStatus WriteHwl(const char* fileName, const int32_t* const planes[3], int wid
                    int bitsPerPixel, int levels, const BandScales* const scales[3],
                    const int valueBits[3]);
 // `out` must be writable and seekable, positioned at 0.
-HwlStatus WriteHwlStream(std::ostream& out, const int32_t* const planes[3], int width,
-                         int height, int bitsPerPixel, int levels,
-                         const BandScales* const scales[3], const int valueBits[3]);
+HwlStatus WriteHwlStream(std::ostream& out, const int32_t* const planes[3], int width, int height,
+                         int bitsPerPixel, int levels, const BandScales* const scales[3],
+                         const int valueBits[3]);

@@ -17,8 +17,8 @@ namespace {
 // Returns false when the symbols or values run out first.
 template <typename SymbolAt, typename T>
 inline bool Step(SymbolAt symbolAt, uint64_t symbolCount, const uint8_t* values,
-                 uint64_t valueCount, int bits, uint64_t n, T* plane, uint64_t& i,
-                 uint64_t& j, uint64_t& k) {
+                 uint64_t valueCount, int bits, uint64_t n, T* plane, uint64_t& i, uint64_t& j,
+                 uint64_t& k) {
   const uint32_t symbol = symbolAt(j);
   if (symbol == 0) {
     plane[i] = 0;
@@ -98,8 +98,7 @@ struct Cursor {
 
 // Decodes from `from` to the end of the plane.
 template <bool kShuffle>
-HWL_DECODE_INLINE void DecodeGroups(const RawPlane& raw, uint64_t n, int16_t* plane,
-                                    Cursor from) {
+HWL_DECODE_INLINE void DecodeGroups(const RawPlane& raw, uint64_t n, int16_t* plane, Cursor from) {
   const uint8_t* values = raw.values;
   const uint8_t* packed = raw.symbols;
   const uint64_t symbolCount = raw.symbolCount, valueCount = raw.valueCount;
@@ -134,10 +133,8 @@ HWL_DECODE_INLINE void DecodeGroups(const RawPlane& raw, uint64_t n, int16_t* pl
       const uint64_t end = std::min(i + run, n);
       // Short runs as one fixed-size store (a call to memset costs more);
       // zeros past the run's end are rewritten like the lanes above.
-      if (run <= 16 && i + 16 <= n)
-        memset(plane + i, 0, 16 * sizeof(int16_t));
-      else
-        std::fill(plane + i, plane + end, int16_t{0});
+      if (run <= 16 && i + 16 <= n) memset(plane + i, 0, 16 * sizeof(int16_t));
+      else std::fill(plane + i, plane + end, int16_t{0});
       i = end;
       j += 2;
       ++k;
@@ -211,8 +208,7 @@ void DecodePlain(const RawPlane& raw, uint64_t n, int16_t* plane) {
 }  // namespace
 
 void DecodePlane(int32_t* plane, const uint8_t* symbols, uint32_t symbolCount,
-                 const uint8_t* values, uint32_t valueCount, int width, int height,
-                 int valueBits) {
+                 const uint8_t* values, uint32_t valueCount, int width, int height, int valueBits) {
   const uint64_t n = uint64_t(width) * height;
   uint64_t i = 0, j = 0, k = 0;
   auto at = [symbols](uint64_t index) { return uint32_t{symbols[index]}; };

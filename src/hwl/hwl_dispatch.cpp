@@ -15,17 +15,14 @@ HWL_INLINE void PairBody(const StageRows& s, const PairInput& in, int k, double*
                          double* out1) {
   const int hw = s.hw;
   hwlk::SynthesiseColumns<kLanes>(in.loLeft, in.hiLeft, k, s.hh, hw, s.even, s.odd);
-  hwlk::SynthesiseColumns<kLanes>(in.loRight, in.hiRight, k, s.hh, hw, s.even + hw,
-                                  s.odd + hw);
+  hwlk::SynthesiseColumns<kLanes>(in.loRight, in.hiRight, k, s.hh, hw, s.even + hw, s.odd + hw);
   hwlk::SynthesiseRow<kLanes>(s.even, hw, out0);
   hwlk::SynthesiseRow<kLanes>(s.odd, hw, out1);
 }
 
 HWL_INLINE void ScaleBody(const StageSource& src, size_t at, int n, double* out) {
-  if (src.real)
-    hwlk::ScaleRow(src.real + at, src.factor, n, out);
-  else
-    hwlk::ScaleRow(src.integer + at, src.factor, n, out);
+  if (src.real) hwlk::ScaleRow(src.real + at, src.factor, n, out);
+  else hwlk::ScaleRow(src.integer + at, src.factor, n, out);
 }
 
 // One build of every kernel.
@@ -37,21 +34,21 @@ struct KernelSet {
 };
 
 // Instantiates the kernels for kLanes lanes under a target attribute.
-#define HWL_KERNEL_SET(name, kLanes, TARGET)                                                 \
-  TARGET void name##Pair(const StageRows& s, const PairInput& in, int k, double* out0,    \
-                         double* out1) {                                                   \
-    PairBody<kLanes>(s, in, k, out0, out1);                                                \
-  }                                                                                        \
-  TARGET void name##Scale(const StageSource& src, size_t at, int n, double* out) {        \
-    ScaleBody(src, at, n, out);                                                            \
-  }                                                                                        \
-  TARGET void name##PackBgr(const double* y, const double* u, const double* v, int n,     \
-                            uint8_t* out) {                                                \
-    hwlk::PackBgrRow<kLanes>(y, u, v, n, out);                                             \
-  }                                                                                        \
-  TARGET void name##PackGrey(const double* in, int n, uint8_t* out) {                      \
-    hwlk::PackGreyRow<kLanes>(in, n, out);                                                 \
-  }                                                                                        \
+#define HWL_KERNEL_SET(name, kLanes, TARGET)                                           \
+  TARGET void name##Pair(const StageRows& s, const PairInput& in, int k, double* out0, \
+                         double* out1) {                                               \
+    PairBody<kLanes>(s, in, k, out0, out1);                                            \
+  }                                                                                    \
+  TARGET void name##Scale(const StageSource& src, size_t at, int n, double* out) {     \
+    ScaleBody(src, at, n, out);                                                        \
+  }                                                                                    \
+  TARGET void name##PackBgr(const double* y, const double* u, const double* v, int n,  \
+                            uint8_t* out) {                                            \
+    hwlk::PackBgrRow<kLanes>(y, u, v, n, out);                                         \
+  }                                                                                    \
+  TARGET void name##PackGrey(const double* in, int n, uint8_t* out) {                  \
+    hwlk::PackGreyRow<kLanes>(in, n, out);                                             \
+  }                                                                                    \
   constexpr KernelSet k##name = {name##Pair, name##Scale, name##PackBgr, name##PackGrey};
 
 HWL_KERNEL_SET(Plain, 2, /* baseline x86-64 */)
@@ -108,8 +105,7 @@ HwlKernels UseKernels(HwlKernels widest) {
 
 HwlKernels KernelsInUse() { return inUse; }
 
-void SynthesisePair(const StageRows& s, const PairInput& in, int k, double* out0,
-                    double* out1) {
+void SynthesisePair(const StageRows& s, const PairInput& in, int k, double* out0, double* out1) {
   kernels->pair(s, in, k, out0, out1);
 }
 

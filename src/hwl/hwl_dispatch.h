@@ -16,8 +16,7 @@ struct PairInput {
 };
 
 // Vertical then horizontal synthesis of pair k of a stage into two rows.
-void SynthesisePair(const StageRows& s, const PairInput& in, int k, double* out0,
-                    double* out1);
+void SynthesisePair(const StageRows& s, const PairInput& in, int k, double* out0, double* out1);
 
 // out[x] = source value at + x, times the source's factor, for n values.
 void ScaleSourceRow(const StageSource& src, size_t at, int n, double* out);

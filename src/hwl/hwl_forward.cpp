@@ -12,8 +12,8 @@ namespace {
 // ones in place. The horizontal pass goes to `scratch` (cw x ch) first, so the
 // vertical pass can write the destination directly; an odd last column or
 // row comes out 0.
-void ForwardStages(const double* source, double* destination, int cw, int ch, int width,
-                   int stages, double* scratch) {
+void ForwardStages(const double* source, double* destination, int cw, int ch, int width, int stages,
+                   double* scratch) {
   const double r = kHwlSynthesis;
   const int hw = cw / 2, hh = ch / 2;
   for (int y = 0; y < 2 * hh; ++y) {
@@ -47,9 +47,8 @@ void ForwardHaar(const double* source, double* destination, int cw, int ch, int 
   ForwardStages(source, destination, cw, ch, width, stages, scratch.get());
 }
 
-void ForwardTransformColour(const double* r, const double* g, const double* b, double* y,
-                            double* u, double* v, int cw, int ch, int width, int height,
-                            int levels) {
+void ForwardTransformColour(const double* r, const double* g, const double* b, double* y, double* u,
+                            double* v, int cw, int ch, int width, int height, int levels) {
   // Only the cw x ch region is read back.
   const size_t n = size_t(width) * height;
   std::unique_ptr<double[]> planes(new double[3 * n]);
@@ -69,8 +68,7 @@ void ForwardTransformColour(const double* r, const double* g, const double* b, d
   ForwardHaar(vs, v, cw, ch, width, height, levels);
 }
 
-int64_t ZeroSmallCoefficients(double* plane, double threshold, int width, int height,
-                              int levels) {
+int64_t ZeroSmallCoefficients(double* plane, double threshold, int width, int height, int levels) {
   int64_t zeroed = 0;
   for (int y = 0; y < height; ++y) {
     int x0 = y < (height >> (levels + 1)) ? width >> (levels + 1) : 0;
@@ -85,8 +83,8 @@ int64_t ZeroSmallCoefficients(double* plane, double threshold, int width, int he
   return zeroed;
 }
 
-void QuantisePlane(const double* plane, int32_t* coefficients, int width, int height,
-                   int levels, int valueBits, BandScales* scales) {
+void QuantisePlane(const double* plane, int32_t* coefficients, int width, int height, int levels,
+                   int valueBits, BandScales* scales) {
   const double top = double((1 << valueBits) - 1);
   for (int band = 0; band <= levels + 1; ++band) {
     double mn = 100000000, mx = -100000000;

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <memory>
 
-void DequantisePlane(const int32_t* coefficients, double* plane, int width, int height,
-                     int levels, const BandScales& scales) {
+void DequantisePlane(const int32_t* coefficients, double* plane, int width, int height, int levels,
+                     const BandScales& scales) {
   for (int band = 0; band <= levels + 1; ++band) {
     const double factor = BandFactor(scales.scale[band]);
     ForBandRows(width, height, levels, band, [&](int y, int x0, int x1) {
@@ -48,8 +48,8 @@ void InverseHaar(const double* source, double* destination, int cw, int ch, int 
       memcpy(destination + size_t(y) * width, finest + size_t(y) * cw, sizeof(double) * cw);
 }
 
-void InverseTransformColour(const double* y, const double* u, const double* v, double* r,
-                            double* g, double* b, int width, int height, int levels) {
+void InverseTransformColour(const double* y, const double* u, const double* v, double* r, double* g,
+                            double* b, int width, int height, int levels) {
   const size_t n = size_t(width) * height;
   std::unique_ptr<double[]> planes(new double[3 * n]);
   double* ys = planes.get();

@@ -54,8 +54,8 @@ HWL_INLINE V Select(M mask, V yes, V no) {
 // hi[k] = 0 the plain rule equals lo[k] * r, so "not smoothed" and "plain"
 // share one expression.
 HWL_INLINE void SmoothPair(double lm2, double lm1, double l0, double lp1, double lp2, double hm1,
-                           double h0, double hp1, bool checkPrev2, bool checkNext2,
-                           double* even, double* odd) {
+                           double h0, double hp1, bool checkPrev2, bool checkNext2, double* even,
+                           double* odd) {
   bool flat = h0 == 0;
   bool smoothEven = flat && hm1 == 0 && l0 != lp1 && (!checkNext2 || lp1 != lp2);
   bool smoothOdd = flat && hp1 == 0 && l0 != lm1 && (!checkPrev2 || lm1 != lm2);
@@ -68,8 +68,8 @@ HWL_INLINE void SmoothPair(double lm2, double lm1, double l0, double lp1, double
 // pair; lines the rule does not read may be null. Results go to even[x] and
 // odd[x], or with kInterleave to even[2x] and even[2x + 1].
 template <int kLanes, bool kCheckPrev2, bool kCheckNext2, bool kInterleave = false>
-HWL_INLINE void SmoothRun(const double* const lo[5], const double* const hi[3], int n,
-                          double* even, double* odd) {
+HWL_INLINE void SmoothRun(const double* const lo[5], const double* const hi[3], int n, double* even,
+                          double* odd) {
   using V = typename Vec<kLanes>::V;
   using M = typename Vec<kLanes>::M;
   const double *lm2 = lo[0], *lm1 = lo[1], *l0 = lo[2], *lp1 = lo[3], *lp2 = lo[4];
@@ -106,9 +106,9 @@ HWL_INLINE void SmoothRun(const double* const lo[5], const double* const hi[3], 
     }
   }
   for (; x < n; ++x)
-    SmoothPair(kCheckPrev2 ? lm2[x] : 0, lm1[x], l0[x], lp1[x], kCheckNext2 ? lp2[x] : 0,
-               hm1[x], h0[x], hp1[x], kCheckPrev2, kCheckNext2,
-               kInterleave ? &even[2 * x] : &even[x], kInterleave ? &even[2 * x + 1] : &odd[x]);
+    SmoothPair(kCheckPrev2 ? lm2[x] : 0, lm1[x], l0[x], lp1[x], kCheckNext2 ? lp2[x] : 0, hm1[x],
+               h0[x], hp1[x], kCheckPrev2, kCheckNext2, kInterleave ? &even[2 * x] : &even[x],
+               kInterleave ? &even[2 * x + 1] : &odd[x]);
 }
 
 HWL_INLINE void PlainRun(const double* lo, const double* hi, int n, double* even, double* odd) {
@@ -122,16 +122,11 @@ HWL_INLINE void PlainRun(const double* lo, const double* hi, int n, double* even
 template <int kLanes>
 HWL_INLINE void SynthesiseColumns(const double* const lo[5], const double* const hi[3], int k,
                                   int h, int n, double* even, double* odd) {
-  if (k == 0 || k == h - 1)
-    PlainRun(lo[2], hi[1], n, even, odd);
-  else if (k == 1 && k == h - 2)
-    SmoothRun<kLanes, false, false>(lo, hi, n, even, odd);
-  else if (k == 1)
-    SmoothRun<kLanes, false, true>(lo, hi, n, even, odd);
-  else if (k == h - 2)
-    SmoothRun<kLanes, true, false>(lo, hi, n, even, odd);
-  else
-    SmoothRun<kLanes, true, true>(lo, hi, n, even, odd);
+  if (k == 0 || k == h - 1) PlainRun(lo[2], hi[1], n, even, odd);
+  else if (k == 1 && k == h - 2) SmoothRun<kLanes, false, false>(lo, hi, n, even, odd);
+  else if (k == 1) SmoothRun<kLanes, false, true>(lo, hi, n, even, odd);
+  else if (k == h - 2) SmoothRun<kLanes, true, false>(lo, hi, n, even, odd);
+  else SmoothRun<kLanes, true, true>(lo, hi, n, even, odd);
 }
 
 // Horizontal synthesis of one row: lo = in[0, h), hi = in[h, 2h); pair k
@@ -153,8 +148,8 @@ HWL_INLINE void SynthesiseRow(const double* in, int h, double* out) {
   }
   if (h >= 4) {
     const int k = h - 2;
-    SmoothPair(lo[k - 2], lo[k - 1], lo[k], lo[k + 1], 0, hi[k - 1], hi[k], hi[k + 1], true,
-               false, &out[2 * k], &out[2 * k + 1]);
+    SmoothPair(lo[k - 2], lo[k - 1], lo[k], lo[k + 1], 0, hi[k - 1], hi[k], hi[k + 1], true, false,
+               &out[2 * k], &out[2 * k + 1]);
   }
   if (h >= 2) {
     const int k = h - 1;
@@ -196,8 +191,7 @@ HWL_INLINE typename Vec<kLanes>::I LowHalves(typename Vec<kLanes>::M m) {
 }
 
 template <int kLanes>
-HWL_INLINE void PackBgrRow(const double* y, const double* u, const double* v, int n,
-                           uint8_t* out) {
+HWL_INLINE void PackBgrRow(const double* y, const double* u, const double* v, int n, uint8_t* out) {
   using V = typename Vec<kLanes>::V;
   using M = typename Vec<kLanes>::M;
   using I = typename Vec<kLanes>::I;

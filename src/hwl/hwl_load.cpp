@@ -31,9 +31,9 @@ constexpr int kChunkPairs = 32;
 
 struct PlaneWork {
   double factor[kHwlScaleCapacity];
-  StageSource ll;            // stage 0's low-low quadrant
-  double* out1;              // stage 1's output
-  double* spare;             // coarser stages' outputs
+  StageSource ll;                   // stage 0's low-low quadrant
+  double* out1;                     // stage 1's output
+  double* spare;                    // coarser stages' outputs
   double* scratch[kParallelSlots];  // one cursor per thread
   double* rows[kParallelSlots];     // two output rows per thread
 };
@@ -80,10 +80,8 @@ void ChunkTask(Reconstruction& r, int chunk, int thread) {
     for (int p = 0; p < count; ++p) StageRowsPair(&cursors[p], k, out[p][0], out[p][1]);
     for (int j = 0; j < 2; ++j) {
       uint8_t* row = r.pixels + size_t(2 * k + j) * rowBytes;
-      if (count == 1)
-        PackGreyRows(out[0][j], w, row);
-      else
-        PackBgrRows(out[0][j], out[1][j], out[2][j], w, row);
+      if (count == 1) PackGreyRows(out[0][j], w, row);
+      else PackBgrRows(out[0][j], out[1][j], out[2][j], w, row);
     }
   }
 }

@@ -9,8 +9,7 @@ namespace {
 
 // Row `row` of a source from column `column`, n values: in place for doubles,
 // else converted into `slot`.
-const double* SourceRow(const StageSource& src, size_t row, size_t column, int n,
-                        double* slot) {
+const double* SourceRow(const StageSource& src, size_t row, size_t column, int n, double* slot) {
   const size_t at = row * src.stride + column;
   if (src.real) return src.real + at;
   ScaleSourceRow(src, at, n, slot);
@@ -25,10 +24,11 @@ void LowRow(StageRows* s, int j, const double** left, const double** right) {
   const bool fresh = s->held[slot] != j;
   s->held[slot] = j;
   *left = s->ll.real ? s->ll.real + size_t(j) * s->ll.stride
-                     : fresh ? SourceRow(s->ll, j, 0, s->hw, ring) : ring;
+          : fresh    ? SourceRow(s->ll, j, 0, s->hw, ring)
+                     : ring;
   *right = s->detail.real ? s->detail.real + size_t(j) * s->detail.stride + s->hw
-                          : fresh ? SourceRow(s->detail, j, s->hw, s->hw, ring + s->hw)
-                                  : ring + s->hw;
+           : fresh        ? SourceRow(s->detail, j, s->hw, s->hw, ring + s->hw)
+                          : ring + s->hw;
 }
 
 // High-pass row j: the detail plane's row hh + j from column 0.
@@ -45,8 +45,8 @@ const double* HighRow(StageRows* s, int j) {
 
 }  // namespace
 
-void StageRowsInit(StageRows* s, const StageSource& ll, const StageSource& detail, int cw,
-                   int ch, double* scratch) {
+void StageRowsInit(StageRows* s, const StageSource& ll, const StageSource& detail, int cw, int ch,
+                   double* scratch) {
   s->ll = ll;
   s->detail = detail;
   s->cw = cw;

@@ -10,7 +10,7 @@
 #include "hwl_internal.h"
 
 struct StageSource {
-  const double* real;      // exactly one of real / integer is set
+  const double* real;  // exactly one of real / integer is set
   const int16_t* integer;
   size_t stride;
   double factor;
@@ -22,17 +22,17 @@ struct StageSource {
 struct StageRows {
   StageSource ll, detail;
   int cw, ch, hw, hh;
-  double* ring;     // 8 rows of 2 * hw
-  double* even;     // vertical outputs of the current pair, 2 * hw each
+  double* ring;  // 8 rows of 2 * hw
+  double* even;  // vertical outputs of the current pair, 2 * hw each
   double* odd;
-  int held[8];      // which input row each ring slot holds (-1: none)
+  int held[8];  // which input row each ring slot holds (-1: none)
 };
 
 // Doubles of scratch a cursor on a region cw wide needs.
 inline size_t StageScratchSize(int cw) { return size_t(10) * (cw / 2) * 2 + 1; }
 
-void StageRowsInit(StageRows* s, const StageSource& ll, const StageSource& detail, int cw,
-                   int ch, double* scratch);
+void StageRowsInit(StageRows* s, const StageSource& ll, const StageSource& detail, int cw, int ch,
+                   double* scratch);
 
 // Output rows 2k and 2k + 1 (cw doubles each) for 0 <= k < hh. Rows 2hh and
 // beyond, when ch is odd, are 0 and are left to the caller.

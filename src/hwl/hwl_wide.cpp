@@ -72,8 +72,7 @@ WIDE_INLINE void SmoothRun(const double* const lo[5], const double* const hi[3],
   }
 }
 
-WIDE_INLINE void PlainRun(const double* lo, const double* hi, int n, double* even,
-                          double* odd) {
+WIDE_INLINE void PlainRun(const double* lo, const double* hi, int n, double* even, double* odd) {
   const __m512d r = Splat(hwlk::r);
   for (int x = 0; x < n; x += 8) {
     const __mmask8 m = Tail(x, n);
@@ -85,16 +84,11 @@ WIDE_INLINE void PlainRun(const double* lo, const double* hi, int n, double* eve
 
 WIDE_INLINE void SynthesiseColumns(const double* const lo[5], const double* const hi[3], int k,
                                    int h, int n, double* even, double* odd) {
-  if (k == 0 || k == h - 1)
-    PlainRun(lo[2], hi[1], n, even, odd);
-  else if (k == 1 && k == h - 2)
-    SmoothRun<false, false, false>(lo, hi, n, even, odd);
-  else if (k == 1)
-    SmoothRun<false, true, false>(lo, hi, n, even, odd);
-  else if (k == h - 2)
-    SmoothRun<true, false, false>(lo, hi, n, even, odd);
-  else
-    SmoothRun<true, true, false>(lo, hi, n, even, odd);
+  if (k == 0 || k == h - 1) PlainRun(lo[2], hi[1], n, even, odd);
+  else if (k == 1 && k == h - 2) SmoothRun<false, false, false>(lo, hi, n, even, odd);
+  else if (k == 1) SmoothRun<false, true, false>(lo, hi, n, even, odd);
+  else if (k == h - 2) SmoothRun<true, false, false>(lo, hi, n, even, odd);
+  else SmoothRun<true, true, false>(lo, hi, n, even, odd);
 }
 
 // As hwlk::SynthesiseRow: the first two and last two pairs by the scalar
@@ -140,8 +134,7 @@ void WideScale(const StageSource& src, size_t at, int n, double* out) {
   if (src.real) {
     for (int x = 0; x < n; x += 8) {
       const __mmask8 m = Tail(x, n);
-      _mm512_mask_storeu_pd(out + x, m,
-                            _mm512_mul_pd(LoadLanes(src.real + at + x, m), factor));
+      _mm512_mask_storeu_pd(out + x, m, _mm512_mul_pd(LoadLanes(src.real + at + x, m), factor));
     }
     return;
   }
@@ -165,9 +158,9 @@ void WidePackBgr(const double* y, const double* u, const double* v, int n, uint8
     const __m512d green = _mm512_mul_pd(
         _mm512_sub_pd(_mm512_sub_pd(vy, _mm512_mul_pd(red03, red)), _mm512_mul_pd(blue011, blue)),
         g);
-    const __m256i pixel = _mm256_or_si256(
-        PackLanes(blue), _mm256_or_si256(_mm256_slli_epi32(PackLanes(green), 8),
-                                         _mm256_slli_epi32(PackLanes(red), 16)));
+    const __m256i pixel =
+        _mm256_or_si256(PackLanes(blue), _mm256_or_si256(_mm256_slli_epi32(PackLanes(green), 8),
+                                                         _mm256_slli_epi32(PackLanes(red), 16)));
     _mm256_mask_storeu_epi32(out + 4 * x, m, pixel);
   }
 }

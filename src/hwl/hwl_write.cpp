@@ -46,7 +46,11 @@ struct PlaneBlocks {
 PlaneBlocks EncodeAndPack(const int32_t* plane, int width, int height, int bits) {
   size_t n = size_t(width) * height;
   PlaneBlocks blocks{std::unique_ptr<uint8_t[]>(new uint8_t[n]),
-                     std::unique_ptr<uint8_t[]>(new uint8_t[n]), 0, 0, 0, 0};
+                     std::unique_ptr<uint8_t[]>(new uint8_t[n]),
+                     0,
+                     0,
+                     0,
+                     0};
   EncodePlane(plane, blocks.symbols.get(), blocks.values.get(), &blocks.symbolCount,
               &blocks.valueCount, width, height, bits);
   blocks.symbolBytes = PackSymbols(blocks.symbols.get(), blocks.symbolCount);
@@ -91,9 +95,13 @@ void PutFile(std::ostream& out, const int32_t* const planes[3], int width, int h
              int bitsPerPixel, int levels, const BandScales* const scales[3],
              const int valueBits[3]) {
   int count = HwlPlaneCount(bitsPerPixel);
-  HwlHeader header{{'H', 'W', 'L'}, static_cast<uint16_t>(width), static_cast<uint16_t>(height),
-                   static_cast<uint8_t>(bitsPerPixel), static_cast<uint8_t>(levels),
-                   {0, 0, 0}, {0, 0, 0},
+  HwlHeader header{{'H', 'W', 'L'},
+                   static_cast<uint16_t>(width),
+                   static_cast<uint16_t>(height),
+                   static_cast<uint8_t>(bitsPerPixel),
+                   static_cast<uint8_t>(levels),
+                   {0, 0, 0},
+                   {0, 0, 0},
                    {static_cast<uint8_t>(valueBits[0]), static_cast<uint8_t>(valueBits[1]),
                     static_cast<uint8_t>(valueBits[2])}};
   PlaneBlocks blocks[3];
@@ -146,9 +154,9 @@ void EncodePlane(const int32_t* coefficients, uint8_t* symbols, uint8_t* values,
   *valueCount = v;
 }
 
-HwlStatus WriteHwlStream(std::ostream& out, const int32_t* const planes[3], int width,
-                         int height, int bitsPerPixel, int levels,
-                         const BandScales* const scales[3], const int valueBits[3]) {
+HwlStatus WriteHwlStream(std::ostream& out, const int32_t* const planes[3], int width, int height,
+                         int bitsPerPixel, int levels, const BandScales* const scales[3],
+                         const int valueBits[3]) {
   HwlStatus status = CheckWrite(planes, width, height, bitsPerPixel, levels, scales, valueBits);
   if (status != HwlStatus::kOk) return status;
   if (HwlPlaneCount(bitsPerPixel) > 0)

@@ -45,8 +45,7 @@ void PngError(png_structp png, png_const_charp text) {
 
 void PngWarning(png_structp, png_const_charp) {}
 
-bool PngReadInfo(PngReader* r, FILE* f, png_uint_32* width, png_uint_32* height,
-                 int* channels) {
+bool PngReadInfo(PngReader* r, FILE* f, png_uint_32* width, png_uint_32* height, int* channels) {
   if (setjmp(png_jmpbuf(r->png))) return false;
   png_init_io(r->png, f);
   png_set_user_limits(r->png, kImageMaxSide, kImageMaxSide);

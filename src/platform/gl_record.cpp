@@ -12,8 +12,7 @@ template <typename T>
 double AsNumber(T value) {
   if constexpr (std::is_pointer_v<T>)
     return static_cast<double>(reinterpret_cast<uintptr_t>(value));
-  else
-    return static_cast<double>(value);
+  else return static_cast<double>(value);
 }
 
 template <typename... Args>

@@ -91,15 +91,18 @@ void WarmUp() {
   EglEntries egl;
   if (!library || !FetchEgl(library, &egl)) return;
   // Surfaceless: no window system, so nothing is shared with the dialog's.
-  if (!HasExtension(egl.queryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_MESA_platform_surfaceless"))
+  if (!HasExtension(egl.queryString(EGL_NO_DISPLAY, EGL_EXTENSIONS),
+                    "EGL_MESA_platform_surfaceless"))
     return;
-  EGLDisplay display = egl.getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  EGLDisplay display =
+      egl.getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   EGLint major, minor;
-  if (display == EGL_NO_DISPLAY || !egl.initialize(display, &major, &minor) || !egl.bindApi(EGL_OPENGL_API))
+  if (display == EGL_NO_DISPLAY || !egl.initialize(display, &major, &minor) ||
+      !egl.bindApi(EGL_OPENGL_API))
     return;
 
-  const EGLint configWanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                 EGL_NONE};
+  const EGLint configWanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
+                                 EGL_OPENGL_BIT, EGL_NONE};
   const EGLint surfaceSize[] = {EGL_WIDTH, kSurfaceSide, EGL_HEIGHT, kSurfaceSide, EGL_NONE};
   EGLConfig config;
   EGLint configs = 0;

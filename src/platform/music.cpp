@@ -30,8 +30,8 @@ struct Music {
   int32_t pausedMs;          // the clock's value while paused
   SDL_AudioDeviceID device;  // 0: silent output
   double deviceBufferMs;
-  MusicTrack track;          // audio thread only while the device plays (or locked)
-  uint64_t framesPlayed;     // likewise
+  MusicTrack track;       // audio thread only while the device plays (or locked)
+  uint64_t framesPlayed;  // likewise
   std::mutex clockLock;
   DemoClock clock;
 };
@@ -102,7 +102,9 @@ int32_t PlayMusic(const char* fileName, bool musicOn) {
     int saved = MuteStderr();
     bool opened = OpenDevice();
     RestoreStderr(saved);
-    if (!opened) std::fprintf(stderr, "kestrel: no audio device (%s); the music plays silently\n", SDL_GetError());
+    if (!opened)
+      std::fprintf(stderr, "kestrel: no audio device (%s); the music plays silently\n",
+                   SDL_GetError());
   }
   int32_t code = OpenTrack(&music.track, fileName);
   if (code != 0) {

@@ -13,11 +13,11 @@
 constexpr double kClockSlew = 0.05;
 
 struct DemoClock {
-  double valueMs;     // last value handed out, with its fraction
-  int64_t readNs;     // steady time of that read
-  bool heard;         // an audio position has arrived
-  double audioMs;     // play position at the last audio callback
-  int64_t audioNs;    // steady time of that callback
+  double valueMs;   // last value handed out, with its fraction
+  int64_t readNs;   // steady time of that read
+  bool heard;       // an audio position has arrived
+  double audioMs;   // play position at the last audio callback
+  int64_t audioNs;  // steady time of that callback
 };
 
 // The clock reads 0 at nowNs.

@@ -35,16 +35,16 @@ bool InfoFrameOverclaims(int fd) {
   if (fstat(fd, &file) != 0 || got < 10) return false;
   size_t start = 0;
   if (std::memcmp(head, "ID3", 3) == 0) {
-    size_t tag = (head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 |
-                 (head[9] & 0x7F);
+    size_t tag =
+        (head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 | (head[9] & 0x7F);
     start = 10 + tag + (head[5] & 0x10 ? 10 : 0);
     got = pread(fd, head, sizeof head, static_cast<off_t>(start));
   }
   for (ssize_t i = 0; i + 12 <= got; ++i) {
     if (std::memcmp(head + i, "Xing", 4) != 0 && std::memcmp(head + i, "Info", 4) != 0) continue;
     if (!(head[i + 7] & 1)) return false;  // no frame count
-    uint64_t frames = uint64_t{head[i + 8]} << 24 | head[i + 9] << 16 | head[i + 10] << 8 |
-                      head[i + 11];
+    uint64_t frames =
+        uint64_t{head[i + 8]} << 24 | head[i + 9] << 16 | head[i + 10] << 8 | head[i + 11];
     return frames > static_cast<uint64_t>(file.st_size) / 24 + 1;
   }
   return false;

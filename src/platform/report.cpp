@@ -33,7 +33,8 @@ void WriteRuntimeErrorLine(int code, uintptr_t address, const char* detail) {
   char digits[12];
   int d = 0;
   unsigned value = static_cast<unsigned>(code);
-  do digits[d++] = static_cast<char>('0' + value % 10); while ((value /= 10) && d < 11);
+  do digits[d++] = static_cast<char>('0' + value % 10);
+  while ((value /= 10) && d < 11);
   while (d > 0 && n < sizeof line - 1) line[n++] = digits[--d];
   put(" at 0x");
   const uint64_t wide = address;  // 32 bits in the web build
@@ -69,7 +70,8 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
   if (signal == SIGILL) detail = "illegal instruction";
   uintptr_t address = reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr);
 #if defined(__x86_64__) && defined(REG_RIP)
-  if (context) address = static_cast<uintptr_t>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
+  if (context)
+    address = static_cast<uintptr_t>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
 #else
   (void)context;
 #endif

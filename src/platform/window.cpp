@@ -11,8 +11,7 @@ bool DisplayOffersMode(int32_t width, int32_t height) {
   int count = SDL_GetNumDisplayModes(0);
   for (int i = 0; i < count; ++i) {
     SDL_DisplayMode mode;
-    if (SDL_GetDisplayMode(0, i, &mode) == 0 && mode.w == width && mode.h == height)
-      return true;
+    if (SDL_GetDisplayMode(0, i, &mode) == 0 && mode.w == width && mode.h == height) return true;
   }
   return false;
 }
@@ -82,17 +81,14 @@ void SetVerticalSync(bool on) { SDL_GL_SetSwapInterval(on && !emkWindow.offscree
 
 void WindowProc(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT:
-      emkWindow.running = false;
-      break;
+    case SDL_QUIT: emkWindow.running = false; break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) emkWindow.running = false;
       break;
     case SDL_KEYDOWN:
       if (event.key.keysym.sym == SDLK_ESCAPE) emkWindow.running = false;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

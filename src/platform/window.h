@@ -23,14 +23,14 @@ using emkContextHandle = SDL_GLContext;
 #endif
 
 struct emkWindowState {
-  emkWindowHandle hwnd;   // the show's window; null until created
-  emkContextHandle hglrc; // current on the main thread for the whole run
+  emkWindowHandle hwnd;    // the show's window; null until created
+  emkContextHandle hglrc;  // current on the main thread for the whole run
   int32_t width;
   int32_t height;
-  int32_t colorDepth;     // 16 or 32
-  bool fullscreen;        // also tells the error report to restore the desktop
-  bool running;           // true from creation until Escape or the close box
-  bool offscreen;         // SDL's offscreen driver: no display to present to
+  int32_t colorDepth;  // 16 or 32
+  bool fullscreen;     // also tells the error report to restore the desktop
+  bool running;        // true from creation until Escape or the close box
+  bool offscreen;      // SDL's offscreen driver: no display to present to
 };
 
 extern emkWindowState emkWindow;

@@ -73,8 +73,7 @@ void BuildNoiseBatch() {
       double t = lower ? RandomInt(100) / 100.0 : RandomInt(100) / 200.0;
       double dx = NoiseOffset();
       double dy = NoiseOffset();
-      PutNoiseVertex(v, kS[corner], float(t), cx + kSideX[corner] * dx,
-                     cy + kSideY[corner] * dy);
+      PutNoiseVertex(v, kS[corner], float(t), cx + kSideX[corner] * dx, cy + kSideY[corner] * dy);
     }
   }
 }

@@ -19,25 +19,25 @@ constexpr int kSceneClosing = 990;    // S7
 // currentScene and returns true.
 bool EnterScene(int32_t code, double eyeZ);
 
-void OpeningInit();      // S1
-void OpeningRenderA();   // 0 - 7090 ms
-void OpeningRenderB();   // 7090 - 14151 ms
+void OpeningInit();     // S1
+void OpeningRenderA();  // 0 - 7090 ms
+void OpeningRenderB();  // 7090 - 14151 ms
 void OpeningPost();
-void SpindleInit();      // S2
+void SpindleInit();  // S2
 void SpindleRender();
 void SpindlePost();
-void SpiralWebInit();    // S3
+void SpiralWebInit();  // S3
 void SpiralWebRender();
 void SpiralWebPost();
-void LightRingsInit();   // S4
+void LightRingsInit();  // S4
 void LightRingsRender();
 void LightRingsPost();
-void GlareWaveInit();    // S5
+void GlareWaveInit();  // S5
 void GlareWaveRender();
 void GlareWavePost();
-void VortexInit();       // S6
+void VortexInit();  // S6
 void VortexRender();
 void VortexPost();
-void ClosingInit();      // S7
+void ClosingInit();  // S7
 void ClosingRender();
 void ClosingPost();

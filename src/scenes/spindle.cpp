@@ -50,8 +50,7 @@ void BuildBatch() {
   Colour core = {1, 1, 1, 0.02f};
   Colour glow = core;
   if (demoTime >= kColourSwitch) {
-    core = {float(std::fabs(std::sin(t / 560))), float(std::fabs(std::cos(t / 560)) / 2), 0,
-            0.01f};
+    core = {float(std::fabs(std::sin(t / 560))), float(std::fabs(std::cos(t / 560)) / 2), 0, 0.01f};
     glow = core;
     glow.a = 0.007f;
   }
@@ -59,7 +58,8 @@ void BuildBatch() {
   for (int i = 1; i <= kParticles; ++i) {
     const emkVec3& p = particlesA.particles[i].pos;
     v = PutTriangle(v, core, p.x, p.y, p.z, 0.1);
-    for (int j = 1; j <= kGlowTriangles; ++j) v = PutTriangle(v, glow, p.x, p.y, p.z, 0.14 + j / 30.0);
+    for (int j = 1; j <= kGlowTriangles; ++j)
+      v = PutTriangle(v, glow, p.x, p.y, p.z, 0.14 + j / 30.0);
   }
 }
 
@@ -103,7 +103,6 @@ void SpindlePost() {
     // Reset after the move, so the particle is drawn once just past the tip.
     if (z < -8) p.born = demoTime;
   }
-  emkCameraSetView(&camera, 2.5 * std::sin(t / 2500), 2 * std::cos(t / 3500), 0, 0, 0, 0, 0, 1,
-                   0);
+  emkCameraSetView(&camera, 2.5 * std::sin(t / 2500), 2 * std::cos(t / 3500), 0, 0, 0, 0, 0, 1, 0);
   emkCameraApply(&camera);
 }

@@ -43,7 +43,8 @@ void VortexRender() {
   const double pulse = std::sin(t / 1000);
   const float green = float(1 - pulse / 6);
   const float blue = float(1 - pulse / 2);
-  const double twistX = std::sin(t / 6000), twistY = std::sin(t / 2000), twistZ = std::sin(t / 3000);
+  const double twistX = std::sin(t / 6000), twistY = std::sin(t / 2000),
+               twistZ = std::sin(t / 3000);
   for (int i = 1; i <= kSquares; ++i) {
     gl.glColor4f(1, green, blue, 0.05f);
     gl.glRotatef(float(twistX * i / 5), 1, 0, 0);

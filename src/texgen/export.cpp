@@ -16,9 +16,9 @@ std::string FormatNumber(T v) {
   char text[400] = {};  // all of it defined, for the memory checkers
   const T magnitude = std::fabs(v);
   const bool exponent = (magnitude != 0 && magnitude < T(0.00001)) || magnitude >= T(1e15);
-  const auto res = std::to_chars(text, text + sizeof text, v,
-                                 exponent ? std::chars_format::scientific
-                                          : std::chars_format::fixed);
+  const auto res =
+      std::to_chars(text, text + sizeof text, v,
+                    exponent ? std::chars_format::scientific : std::chars_format::fixed);
   return std::string(text, res.ptr);
 }
 
@@ -133,7 +133,8 @@ bool ParseOperation(std::string_view line, int32_t& opcode, OpParams& params, st
       static const char* const kKindNames[] = {"an int", "a float", "a bool"};
       const char* kind = kKindNames[kinds[k] == 'i' ? 0 : kinds[k] == 'b' ? 2 : 1];
       error = std::string(info->name) + " argument " + std::to_string(k + 1) + " \"" +
-              std::string(argv[k]) + "\" is not " + kind + (kinds[k] == 'i' ? " a slot can hold" : "");
+              std::string(argv[k]) + "\" is not " + kind +
+              (kinds[k] == 'i' ? " a slot can hold" : "");
       return false;
     }
   }
@@ -157,9 +158,9 @@ std::string ExportOperation(int32_t opcode, const OpParams& params) {
   const float* p = params.slot;
   std::string line = std::string(info->name) + "(";
   if (opcode == kMandelBrot) {
-    line += std::to_string(TexTrunc64(p[0])) + "," + FormatNumber(p[1]) + "," + FormatNumber(static_cast<double>(p[3]) - p[1]) +
-            "," + FormatNumber(p[2]) + "," + FormatNumber(static_cast<double>(p[4]) - p[2]) +
-            ",16";
+    line += std::to_string(TexTrunc64(p[0])) + "," + FormatNumber(p[1]) + "," +
+            FormatNumber(static_cast<double>(p[3]) - p[1]) + "," + FormatNumber(p[2]) + "," +
+            FormatNumber(static_cast<double>(p[4]) - p[2]) + ",16";
     return line + ");";
   }
   for (int k = 0; info->slots[k] != '\0'; ++k) {
@@ -228,8 +229,8 @@ bool CompileProgram(std::string_view text, OpStack stacks[kTexStackCount], std::
     int32_t opcode = kUnknownOpcode;
     OpParams params = {};
     std::string why;
-    if (!unknownOp && (!ParseOperation(line, opcode, params, why) ||
-                       !ValidateOperation(opcode, params, why))) {
+    if (!unknownOp &&
+        (!ParseOperation(line, opcode, params, why) || !ValidateOperation(opcode, params, why))) {
       error = where + why;
       return false;
     }

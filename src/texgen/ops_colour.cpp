@@ -21,9 +21,9 @@
 #include <cstring>
 #include <vector>
 
+#include "hsv.h"
 #include "kernels/byte_kernels.h"
 #include "kernels/kernels.h"
-#include "hsv.h"
 #include "ops.h"
 #include "texgen.h"
 
@@ -232,7 +232,8 @@ void FillSineTable(float frequency, uint8_t table[256]) {
 void scaleLayerRGB(int32_t source, int32_t dest, float r, float g, float b) {
   ChannelTables table;
   FillChannelTables({r, g, b}, table, [](float factor, uint8_t* t) {
-    for (int i = 0; i < 256; ++i) t[i] = ClampSingle(static_cast<float>(i * static_cast<double>(factor)));
+    for (int i = 0; i < 256; ++i)
+      t[i] = ClampSingle(static_cast<float>(i * static_cast<double>(factor)));
   });
   MapChannels(source, dest, table);
 }
@@ -246,7 +247,8 @@ void adjustLayerRGB(int32_t source, int32_t dest, int32_t r, int32_t g, int32_t 
   // 32-bit pixel arithmetic: a sum past the int32 range wraps, as the format's integers do.
   FillChannelTables({r, g, b}, table, [](int32_t offset, uint8_t* t) {
     for (int i = 0; i < 256; ++i) {
-      const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(i) + static_cast<uint32_t>(offset));
+      const int32_t sum =
+          static_cast<int32_t>(static_cast<uint32_t>(i) + static_cast<uint32_t>(offset));
       t[i] = static_cast<uint8_t>(std::clamp(sum, 0, 255));
     }
   });

@@ -38,7 +38,8 @@ void CombineMapped(int32_t a, int32_t b, int32_t dest, float s1, float s2, ByteO
   uint8_t ta[256], tb[256];
   TruncatedProducts(s1, ta);
   TruncatedProducts(s2, tb);
-  texKernels->combineMapped(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(), ta, tb, op);
+  texKernels->combineMapped(texGen.layers[a], texGen.layers[b], texGen.layers[dest],
+                            TexLayerBytes(), ta, tb, op);
 }
 
 // The scatter's pass count: round(pixels x factor), ties to even. Counts past
@@ -104,14 +105,16 @@ void ScatterB(int32_t b) {
 }  // namespace
 
 void addLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
-  texKernels->addWeighted(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(), s1, s2);
+  texKernels->addWeighted(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(),
+                          s1, s2);
 }
 
 void mulLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
   const float k = static_cast<float>(static_cast<double>(s1) * s2 * 0.00392156862745);
   // x * y and k are exact singles and a single product is correctly rounded,
   // so this equals rounding the double product (exact: 16 by 24 bits) to single.
-  texKernels->mulScaled(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(), k);
+  texKernels->mulScaled(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(),
+                        k);
 }
 
 void randCombineLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
@@ -126,7 +129,8 @@ void randCombineLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
   const int64_t together = std::min(runsA, runsB);
   const int64_t alone = std::max(runsA, runsB) - together;
 
-  const int sideBits = std::countr_zero(static_cast<uint32_t>(std::max(texGen.width, texGen.height)));
+  const int sideBits =
+      std::countr_zero(static_cast<uint32_t>(std::max(texGen.width, texGen.height)));
   const int64_t cycleDraws = int64_t{1} << (std::min(31, 17 + sideBits) - 2);
   const int64_t runTogether = CutToCycles(together, cycleDraws / 8);
   const int64_t runAlone = CutToCycles(alone, cycleDraws / 4);
@@ -138,17 +142,19 @@ void randCombineLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
     if (runsA > runsB) ScatterA(a);
     else ScatterB(b);
   }
-  texGen.texSeed = SeedAfterDraws(
-      seed, 8 * static_cast<uint64_t>(together) + 4 * static_cast<uint64_t>(alone));
+  texGen.texSeed =
+      SeedAfterDraws(seed, 8 * static_cast<uint64_t>(together) + 4 * static_cast<uint64_t>(alone));
   CopyLayer(kTexScratchLayer, dest);
 }
 
 void minCombineLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
-  texKernels->pick(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(), s1, s2, false);
+  texKernels->pick(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(), s1, s2,
+                   false);
 }
 
 void maxCombineLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {
-  texKernels->pick(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(), s1, s2, true);
+  texKernels->pick(texGen.layers[a], texGen.layers[b], texGen.layers[dest], TexLayerBytes(), s1, s2,
+                   true);
 }
 
 void xorLayers(int32_t a, int32_t b, int32_t dest, float s1, float s2) {

@@ -50,8 +50,9 @@ void Extreme3x3(int32_t source, int32_t dest, Pick pick) {
 
 // noiseDistort's rows, drawing from TexRandom's state `seed`, which is left
 // as the last draw leaves it.
-inline void NoiseRows(Row src, Bytes out, uint32_t w, uint32_t h, uint32_t shift, const uint32_t* __restrict powers,
-                      uint32_t* __restrict draws, uint32_t& seed) {
+inline void NoiseRows(Row src, Bytes out, uint32_t w, uint32_t h, uint32_t shift,
+                      const uint32_t* __restrict powers, uint32_t* __restrict draws,
+                      uint32_t& seed) {
   const uint32_t xMask = w - 1, yMask = h - 1;
   uint32_t state = seed;
   for (uint32_t y = 0; y < h; ++y) {
@@ -73,7 +74,10 @@ struct TunnelWork {
   TunnelWork(int width, float depth)
       : depth(depth),
         k(static_cast<float>(width / (static_cast<double>(kTexPi) * 2))),
-        angles(width), cosines(width), v(width), u(2 * static_cast<size_t>(width)),
+        angles(width),
+        cosines(width),
+        v(width),
+        u(2 * static_cast<size_t>(width)),
         weights(6 * static_cast<size_t>(width)) {}
 
   // Pixels (dxs[i], dy), and with `partners` also (-dxs[i], -dy) where that
@@ -103,10 +107,11 @@ struct TunnelWork {
     const size_t row = RowBytes();
     for (int i = 0; i < n; ++i) {
       const int dx = dxs[i];
-      scratch.Blend(out + (cy + dy) * row + 3 * (cx + dx), u[2 * i], v[i].whole, weights[3 * i], weights[3 * i + 2]);
+      scratch.Blend(out + (cy + dy) * row + 3 * (cx + dx), u[2 * i], v[i].whole, weights[3 * i],
+                    weights[3 * i + 2]);
       if (partners && dx > -cx)
-        scratch.Blend(out + (cy - dy) * row + 3 * (cx - dx), u[2 * i + 1], v[i].whole, weights[3 * i + 1],
-                      weights[3 * i + 2]);
+        scratch.Blend(out + (cy - dy) * row + 3 * (cx - dx), u[2 * i + 1], v[i].whole,
+                      weights[3 * i + 1], weights[3 * i + 2]);
     }
   }
 
@@ -114,24 +119,26 @@ struct TunnelWork {
   std::vector<float> angles;
   std::vector<double> cosines;
   std::vector<SamplePoint> v;
-  std::vector<int32_t> u;  // whole parts of u for the pixel and its partner
+  std::vector<int32_t> u;      // whole parts of u for the pixel and its partner
   std::vector<float> weights;  // ramps, then fractions: u, partner's u, v
 };
 
 // Pixels first to last of one twirlLayer row, all inside the disc, so
 // every sample point is finite or, from a NaN angle, NaN (whose whole part
 // TexTrunc makes 0). Sample points first, then their weights, then the blends.
-inline void TwirlRun(const LayerSampler& sampler, uint8_t* row, int first, int last, int cx, int cy, float dy,
-                     const float* __restrict cosines, const float* __restrict sines, int32_t* __restrict wholes,
-                     float* __restrict ramps) {
+inline void TwirlRun(const LayerSampler& sampler, uint8_t* row, int first, int last, int cx, int cy,
+                     float dy, const float* __restrict cosines, const float* __restrict sines,
+                     int32_t* __restrict wholes, float* __restrict ramps) {
   const int n = last - first + 1;
   float* __restrict fractions = ramps + 2 * n;
   for (int i = 0; i < n; ++i) {
     const int dxi = first + i - cx;
     const float dx = static_cast<float>(dxi);
     const double co = cosines[std::abs(dxi)], si = sines[std::abs(dxi)];
-    const float sx = static_cast<float>(static_cast<double>(dx) * co - static_cast<double>(dy) * si + cx);
-    const float sy = static_cast<float>(static_cast<double>(dx) * si + static_cast<double>(dy) * co + cy);
+    const float sx =
+        static_cast<float>(static_cast<double>(dx) * co - static_cast<double>(dy) * si + cx);
+    const float sy =
+        static_cast<float>(static_cast<double>(dx) * si + static_cast<double>(dy) * co + cy);
     wholes[2 * i] = static_cast<int32_t>(sx == sx ? sx : 0.0f);
     wholes[2 * i + 1] = static_cast<int32_t>(sy == sy ? sy : 0.0f);
     fractions[2 * i] = static_cast<float>(sx - static_cast<double>(wholes[2 * i]));
@@ -143,15 +150,17 @@ inline void TwirlRun(const LayerSampler& sampler, uint8_t* row, int first, int l
 
 // logPolLayer's rows: the sample points of a row (below 2600 in magnitude,
 // r being below e^(2 pi)), their weights, then the blends.
-inline void LogPolRows(const LayerSampler& sampler, uint8_t* out, int first, int last, const double* __restrict cosines,
-                       const double* __restrict sines, float k, int32_t* __restrict wholes, float* __restrict ramps) {
+inline void LogPolRows(const LayerSampler& sampler, uint8_t* out, int first, int last,
+                       const double* __restrict cosines, const double* __restrict sines, float k,
+                       int32_t* __restrict wholes, float* __restrict ramps) {
   const int w = texGen.width;
   const double cx = w / 2, cy = texGen.height / 2;
   float* __restrict fractions = ramps + 2 * w;
   for (int y = first; y < last; ++y) {
     const double r = static_cast<float>(std::exp(y * static_cast<double>(k)));
     for (int x = 0; x < w; ++x) {
-      const float sx = static_cast<float>(r * cosines[x] + cx), sy = static_cast<float>(r * sines[x] + cy);
+      const float sx = static_cast<float>(r * cosines[x] + cx),
+                  sy = static_cast<float>(r * sines[x] + cy);
       wholes[2 * x] = static_cast<int32_t>(sx);
       wholes[2 * x + 1] = static_cast<int32_t>(sy);
       fractions[2 * x] = static_cast<float>(sx - static_cast<double>(wholes[2 * x]));
@@ -170,7 +179,8 @@ void sineDistort(int32_t source, int32_t dest, float rowFrequency, float xAmplit
   RunCopyFirst(source, dest, [&](uint8_t* out) {
     const int w = texGen.width;
     std::vector<double> columnShift(w);
-    for (int x = 0; x < w; ++x) columnShift[x] = std::sin(x * static_cast<double>(columnFrequency)) * yAmplitude;
+    for (int x = 0; x < w; ++x)
+      columnShift[x] = std::sin(x * static_cast<double>(columnFrequency)) * yAmplitude;
     // Along a row sx keeps its fraction until it crosses a power of two, and
     // so does sy down a column.
     // The memos hold exact results, so each worker keeps its own.
@@ -199,8 +209,8 @@ void twirlLayer(int32_t source, int32_t dest, float strength, float radiusScale)
   RunCopyFirst(source, dest, [&](uint8_t* out) {
     const int w = texGen.width, h = texGen.height;
     const int cx = w / 2, cy = h / 2;
-    const float c = static_cast<float>(
-        1.0 / (static_cast<double>(radiusScale) * std::sqrt(2.0 * w * h)));
+    const float c =
+        static_cast<float>(1.0 / (static_cast<double>(radiusScale) * std::sqrt(2.0 * w * h)));
     const uint8_t* copy = texGen.layers[kTexScratchLayer];
     const LayerSampler scratch(kTexScratchLayer);
     // The rotation depends on dx^2 + dy^2 alone, so it is worked out once
@@ -219,7 +229,8 @@ void twirlLayer(int32_t source, int32_t dest, float strength, float radiusScale)
       for (int ady = firstDy; ady < lastDy; ++ady) {
         int reach = 0;
         for (int adx = 0; adx <= cx; ++adx, ++reach) {
-          const float squares = static_cast<float>(static_cast<double>(adx) * adx + static_cast<double>(ady) * ady);
+          const float squares =
+              static_cast<float>(static_cast<double>(adx) * adx + static_cast<double>(ady) * ady);
           const float r = static_cast<float>(cx - static_cast<double>(FastSqrt(squares)));
           if (!(r > 0)) break;
           const float angle = static_cast<float>(static_cast<double>(strength) * r * r * c);
@@ -235,8 +246,8 @@ void twirlLayer(int32_t source, int32_t dest, float strength, float radiusScale)
           const int first = std::max(cx - reach + 1, 0), last = std::min(cx + reach - 1, w - 1);
           if (first > last) continue;
           RunKernel([&] {
-            TwirlRun(scratch, out + at, first, last, cx, cy, static_cast<float>(y - cy), cosines, sines, wholes,
-                     ramps);
+            TwirlRun(scratch, out + at, first, last, cx, cy, static_cast<float>(y - cy), cosines,
+                     sines, wholes, ramps);
           });
         }
       }
@@ -267,7 +278,8 @@ void mapDistort(int32_t source, int32_t map, int32_t dest, float xFactor, float 
             const uint8_t v = std::max({m[at], m[at + 1], m[at + 2]});
             const SamplePoint sx = SplitCoordinate(x + xOffsets[v]);
             const SamplePoint sy = SplitCoordinate(y + yOffsets[v]);
-            sampler.Blend(out + at, sx.whole, sy.whole, xRamps[v].Of(sx.fraction), yRamps[v].Of(sy.fraction));
+            sampler.Blend(out + at, sx.whole, sy.whole, xRamps[v].Of(sx.fraction),
+                          yRamps[v].Of(sy.fraction));
           }
         }
       });
@@ -288,7 +300,9 @@ void tileLayer(int32_t source, int32_t dest) {
         Bytes o = out + y * row;
         for (size_t x = 0; x < half; x += 3)
           for (size_t c = 0; c < 3; ++c)
-            o[x + c] = static_cast<uint8_t>((top[2 * x + c] + top[2 * x + 3 + c] + bottom[2 * x + c] + bottom[2 * x + 3 + c]) >> 2);
+            o[x + c] = static_cast<uint8_t>(
+                (top[2 * x + c] + top[2 * x + 3 + c] + bottom[2 * x + c] + bottom[2 * x + 3 + c]) >>
+                2);
         std::memcpy(o + half, o, half);
       }
     });
@@ -308,8 +322,8 @@ void noiseDistort(int32_t source, int32_t dest, int32_t seed, int32_t amount) {
     for (uint32_t& p : powers) p = power *= 22695477u;
     texGen.texSeed = static_cast<uint32_t>(seed);
     RunKernel([&] {
-      NoiseRows(texGen.layers[source], out, w, static_cast<uint32_t>(texGen.height), shift, powers.data(),
-                draws.data(), texGen.texSeed);
+      NoiseRows(texGen.layers[source], out, w, static_cast<uint32_t>(texGen.height), shift,
+                powers.data(), draws.data(), texGen.texSeed);
     });
   });
 }
@@ -320,7 +334,8 @@ void moveDistort(int32_t source, int32_t dest, int32_t dx, int32_t dy) {
     const size_t head = (static_cast<uint32_t>(dx) & static_cast<uint32_t>(texGen.xMask)) * 3u;
     const uint8_t* src = texGen.layers[source];
     for (uint32_t y = 0; y < static_cast<uint32_t>(texGen.height); ++y) {
-      const uint8_t* s = src + ((y + static_cast<uint32_t>(dy)) & static_cast<uint32_t>(texGen.yMask)) * row;
+      const uint8_t* s =
+          src + ((y + static_cast<uint32_t>(dy)) & static_cast<uint32_t>(texGen.yMask)) * row;
       uint8_t* o = out + y * row;
       std::memcpy(o, s + head, row - head);
       std::memcpy(o + row - head, s, head);
@@ -338,20 +353,24 @@ void kaleidLayer(int32_t source, int32_t dest, int32_t quadrant) {
   if (source != dest) {
     const int x0 = (q == 1 || q == 2) ? cx : 0;
     const int y0 = q >= 2 ? cy : 0;
-    for (int y = y0; y < y0 + cy; ++y) std::memcpy(TexPixel(dest, x0, y), TexPixel(source, x0, y), half);
+    for (int y = y0; y < y0 + cy; ++y)
+      std::memcpy(TexPixel(dest, x0, y), TexPixel(source, x0, y), half);
   }
   for (int step = q; step < q + 3; ++step) {
     switch (step % 4) {
       case 0:  // top-left to top-right
         for (int y = 0; y < cy; ++y)
-          for (int i = 0; i < cx; ++i) std::memcpy(row(dest, y) + 3 * (w - 1 - i), row(dest, y) + 3 * i, 3);
+          for (int i = 0; i < cx; ++i)
+            std::memcpy(row(dest, y) + 3 * (w - 1 - i), row(dest, y) + 3 * i, 3);
         break;
       case 1:  // top-right to bottom-right
-        for (int y = 0; y < cy; ++y) std::memcpy(row(dest, h - 1 - y) + half, row(dest, y) + half, half);
+        for (int y = 0; y < cy; ++y)
+          std::memcpy(row(dest, h - 1 - y) + half, row(dest, y) + half, half);
         break;
       case 2:  // bottom-right to bottom-left
         for (int y = cy; y < h; ++y)
-          for (int i = 0; i < cx; ++i) std::memcpy(row(dest, y) + 3 * i, row(dest, y) + 3 * (w - 1 - i), 3);
+          for (int i = 0; i < cx; ++i)
+            std::memcpy(row(dest, y) + 3 * i, row(dest, y) + 3 * (w - 1 - i), 3);
         break;
       default:  // bottom-left to top-left
         for (int y = 0; y < cy; ++y) std::memcpy(row(dest, y), row(dest, h - 1 - y), half);
@@ -385,7 +404,8 @@ void tunnelDistort(int32_t source, int32_t dest, float depth) {
     const int left = -cx;
     for (int dy = 1; dy < cy; ++dy) RunKernel([&] { works[0].Run(out, &left, 1, dy, false); });
     // The centre column: same sample point as the pixel to the left, so the same pixel.
-    for (int y = 0; y < texGen.height; ++y) std::memcpy(out + y * row + 3 * cx, out + y * row + 3 * (cx - 1), 3);
+    for (int y = 0; y < texGen.height; ++y)
+      std::memcpy(out + y * row + 3 * cx, out + y * row + 3 * (cx - 1), 3);
   });
 }
 
@@ -399,8 +419,10 @@ void sculptureLayer(int32_t source, int32_t dest) {
         Row up = u + start, mid = m + start, down = d + start;
         ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
           for (ptrdiff_t i = at; i < at + k; ++i) {
-            gx[i] = static_cast<int16_t>(up[i - 3] + 2 * mid[i - 3] + down[i - 3] - up[i + 3] - 2 * mid[i + 3] - down[i + 3]);
-            gy[i] = static_cast<int16_t>(up[i - 3] + 2 * up[i] + up[i + 3] - down[i - 3] - 2 * down[i] - down[i + 3]);
+            gx[i] = static_cast<int16_t>(up[i - 3] + 2 * mid[i - 3] + down[i - 3] - up[i + 3] -
+                                         2 * mid[i + 3] - down[i + 3]);
+            gy[i] = static_cast<int16_t>(up[i - 3] + 2 * up[i] + up[i + 3] - down[i - 3] -
+                                         2 * down[i] - down[i + 3]);
             q[i] = static_cast<double>(gy[i]) / gx[i];  // unused where gx = 0
           }
         });
@@ -425,8 +447,8 @@ void logPolLayer(int32_t source, int32_t dest) {
     std::vector<float> ramps(8 * w);     // and the fractions
     ParallelFor(texGen.height, 16, [&](int slot, int first, int last) {
       RunKernel([&] {
-        LogPolRows(sampler, out, first, last, cosines.data(), sines.data(), k, wholes.data() + 2 * slot * w,
-                   ramps.data() + 4 * slot * w);
+        LogPolRows(sampler, out, first, last, cosines.data(), sines.data(), k,
+                   wholes.data() + 2 * slot * w, ramps.data() + 4 * slot * w);
       });
     });
   });

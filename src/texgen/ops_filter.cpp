@@ -15,9 +15,9 @@
 #include <cstring>
 #include <vector>
 
+#include "kernels/filter_wide.h"
 #include "ops.h"
 #include "scratch.h"
-#include "kernels/filter_wide.h"
 #include "walk3x3.h"
 
 namespace {
@@ -26,7 +26,8 @@ using Bytes = uint8_t* __restrict;
 using Row = const uint8_t* __restrict;
 
 #if defined(__x86_64__)
-#define STREAM_KERNEL(K) filter_wide::Stream3x3<filter_wide::K>{}
+#define STREAM_KERNEL(K) \
+  filter_wide::Stream3x3<filter_wide::K> {}
 #else
 #define STREAM_KERNEL(K) nullptr
 #endif
@@ -37,19 +38,22 @@ int FilterBlockRows() { return std::max(32, texGen.height / 2); }
 
 // One kernel for both builds, compiled for each.
 void Filter3x3(int32_t source, int32_t dest, auto kernel) {
-  RunCopyFirstByRows(source, dest, FilterBlockRows(), [&](const uint8_t* src, uint8_t* out, int first, int last) {
-    RunKernel([&] { Walk3x3Rows(src, out, kernel, first, last); });
-  });
+  RunCopyFirstByRows(source, dest, FilterBlockRows(),
+                     [&](const uint8_t* src, uint8_t* out, int first, int last) {
+                       RunKernel([&] { Walk3x3Rows(src, out, kernel, first, last); });
+                     });
 }
 
 // The streaming kernel when the wide set is in use, else the plain one
 // compiled for each build.
-void FilterStream3x3(int32_t source, int32_t dest, [[maybe_unused]] const auto& stream, const auto& plain) {
+void FilterStream3x3(int32_t source, int32_t dest, [[maybe_unused]] const auto& stream,
+                     const auto& plain) {
 #if defined(__x86_64__)
   if (texKernels->wideLoops) {
-    RunCopyFirstByRows(source, dest, FilterBlockRows(), [&](const uint8_t* src, uint8_t* out, int first, int last) {
-      Walk3x3Rows(src, out, stream, first, last);
-    });
+    RunCopyFirstByRows(source, dest, FilterBlockRows(),
+                       [&](const uint8_t* src, uint8_t* out, int first, int last) {
+                         Walk3x3Rows(src, out, stream, first, last);
+                       });
     return;
   }
 #endif
@@ -74,7 +78,8 @@ auto CentreWeighted(auto combine) {
     ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
       Row up = u + start - 3, mid = m + start - 3, down = d + start - 3;
       ForBlocks(len + 6, [&](ptrdiff_t at, ptrdiff_t k) {
-        for (ptrdiff_t i = at; i < at + k; ++i) v[i] = static_cast<int16_t>(up[i] + 2 * mid[i] + down[i]);
+        for (ptrdiff_t i = at; i < at + k; ++i)
+          v[i] = static_cast<int16_t>(up[i] + 2 * mid[i] + down[i]);
       });
       Bytes out = o + start;
       ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
@@ -104,17 +109,20 @@ inline void MotionBlurShort(const uint8_t* __restrict src, uint8_t* __restrict o
       std::memcpy(ext + 3 * r, s, row);
       std::memcpy(ext + 3 * r + row, s, 3 * r);
     } else {
-      for (int j = 0; j < w + 2 * r; ++j) std::memcpy(ext + 3 * j, s + 3 * ((j - r) & texGen.xMask), 3);
+      for (int j = 0; j < w + 2 * r; ++j)
+        std::memcpy(ext + 3 * j, s + 3 * ((j - r) & texGen.xMask), 3);
     }
     const uint8_t* centre = ext + 3 * r;
     for (size_t i = 0; i < row; ++i) acc[i] = static_cast<uint16_t>((r + 1) * centre[i]);
     for (int k = 1; k <= r; ++k) {
       const uint8_t *left = centre - 3 * k, *right = centre + 3 * k;
       const uint16_t weight = static_cast<uint16_t>(r + 1 - k);
-      for (size_t i = 0; i < row; ++i) acc[i] = static_cast<uint16_t>(acc[i] + weight * (left[i] + right[i]));
+      for (size_t i = 0; i < row; ++i)
+        acc[i] = static_cast<uint16_t>(acc[i] + weight * (left[i] + right[i]));
     }
     uint8_t* o = out + y * row;
-    for (size_t i = 0; i < row; ++i) o[i] = static_cast<uint8_t>(static_cast<int>((acc[i] + 0.5f) * reciprocal));
+    for (size_t i = 0; i < row; ++i)
+      o[i] = static_cast<uint8_t>(static_cast<int>((acc[i] + 0.5f) * reciprocal));
   }
 }
 
@@ -179,7 +187,8 @@ inline void TilableRows(const uint8_t* __restrict s, uint8_t* __restrict out, fl
       const float d = static_cast<float>(static_cast<double>(squares) - r2);
       const float ramp = static_cast<float>(static_cast<double>(d) * k);
       // Both sides worked out, then chosen: selects the compiler vectorises.
-      const float slope = static_cast<float>(1.0 - ramp), third = static_cast<float>(ramp * 0.333333);
+      const float slope = static_cast<float>(1.0 - ramp),
+                  third = static_cast<float>(ramp * 0.333333);
       const bool flat = ramp > 0.75f;
       const float pixelA = d <= 0 ? 0.0f : flat ? 0.25f : slope, pixelT = flat ? 0.25f : third;
       for (int c = 0; c < 3; ++c) {
@@ -191,7 +200,8 @@ inline void TilableRows(const uint8_t* __restrict s, uint8_t* __restrict out, fl
     const uint8_t* across = s + (h - 1 - y) * row;
     for (size_t i = 0; i < row; ++i) pairs[i] = static_cast<uint16_t>(here[i] + across[i]);
     for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 3; ++c) mirrors[3 * x + c] = static_cast<uint16_t>(pairs[3 * (w - 1 - x) + c] + across[3 * x + c]);
+      for (int c = 0; c < 3; ++c)
+        mirrors[3 * x + c] = static_cast<uint16_t>(pairs[3 * (w - 1 - x) + c] + across[3 * x + c]);
     uint8_t* o = out + y * row;
     for (size_t i = 0; i < row; ++i) {
       const double v = static_cast<double>(here[i]) * a[i] + static_cast<double>(mirrors[i]) * t[i];
@@ -237,10 +247,10 @@ inline void PlainLevels(const uint16_t* squares, uint8_t* out, ptrdiff_t count) 
     }
     if (belowSquare)
       for (ptrdiff_t i = at; i < at + k; ++i)
-        if (squares[i] + 1 == (out[i] + 1) * (out[i] + 1)) out[i] = static_cast<uint8_t>(ApproxIntSqrt(squares[i]));
+        if (squares[i] + 1 == (out[i] + 1) * (out[i] + 1))
+          out[i] = static_cast<uint8_t>(ApproxIntSqrt(squares[i]));
   });
 }
-
 
 }  // namespace
 
@@ -267,49 +277,51 @@ void blurLayer(int32_t source, int32_t dest) {
 }
 
 void sharpenLayer(int32_t source, int32_t dest) {
-  FilterStream3x3(source, dest, STREAM_KERNEL(SharpenWide), [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
-    uint16_t v[kChunk + 6];  // u + d
-    ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
-      Row up = u + start - 3, down = d + start - 3, mid = m + start;
-      ForBlocks(len + 6, [&](ptrdiff_t at, ptrdiff_t k) {
-        for (ptrdiff_t i = at; i < at + k; ++i) v[i] = static_cast<uint16_t>(up[i] + down[i]);
+  FilterStream3x3(
+      source, dest, STREAM_KERNEL(SharpenWide), [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
+        uint16_t v[kChunk + 6];  // u + d
+        ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
+          Row up = u + start - 3, down = d + start - 3, mid = m + start;
+          ForBlocks(len + 6, [&](ptrdiff_t at, ptrdiff_t k) {
+            for (ptrdiff_t i = at; i < at + k; ++i) v[i] = static_cast<uint16_t>(up[i] + down[i]);
+          });
+          Bytes out = o + start;
+          ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
+            for (ptrdiff_t i = at; i < at + k; ++i) {
+              const uint16_t centre = static_cast<uint16_t>(5 * mid[i]) >> 1;
+              const uint16_t corners = static_cast<uint16_t>(v[i] + v[i + 6]) >> 3;
+              const uint16_t sides = static_cast<uint16_t>(mid[i - 3] + mid[i + 3] + v[i + 3]) >> 2;
+              const int16_t value = static_cast<int16_t>(centre - corners - sides);
+              out[i] = static_cast<uint8_t>(std::min<int16_t>(std::max<int16_t>(value, 0), 255));
+            }
+          });
+        });
       });
-      Bytes out = o + start;
-      ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
-        for (ptrdiff_t i = at; i < at + k; ++i) {
-          const uint16_t centre = static_cast<uint16_t>(5 * mid[i]) >> 1;
-          const uint16_t corners = static_cast<uint16_t>(v[i] + v[i + 6]) >> 3;
-          const uint16_t sides = static_cast<uint16_t>(mid[i - 3] + mid[i + 3] + v[i + 3]) >> 2;
-          const int16_t value = static_cast<int16_t>(centre - corners - sides);
-          out[i] = static_cast<uint8_t>(std::min<int16_t>(std::max<int16_t>(value, 0), 255));
-        }
-      });
-    });
-  });
 }
 
 void embossLayer(int32_t source, int32_t dest) {
-  FilterStream3x3(source, dest, STREAM_KERNEL(EmbossWide), [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
-    int16_t column[kChunk + 6], below[kChunk + 6];  // u + m + d, d - u
-    uint16_t squares[kChunk];
-    ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
-      Row up = u + start - 3, mid = m + start - 3, down = d + start - 3;
-      ForBlocks(len + 6, [&](ptrdiff_t at, ptrdiff_t k) {
-        for (ptrdiff_t i = at; i < at + k; ++i) {
-          column[i] = static_cast<int16_t>(up[i] + mid[i] + down[i]);
-          below[i] = static_cast<int16_t>(down[i] - up[i]);
-        }
+  FilterStream3x3(
+      source, dest, STREAM_KERNEL(EmbossWide), [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
+        int16_t column[kChunk + 6], below[kChunk + 6];  // u + m + d, d - u
+        uint16_t squares[kChunk];
+        ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
+          Row up = u + start - 3, mid = m + start - 3, down = d + start - 3;
+          ForBlocks(len + 6, [&](ptrdiff_t at, ptrdiff_t k) {
+            for (ptrdiff_t i = at; i < at + k; ++i) {
+              column[i] = static_cast<int16_t>(up[i] + mid[i] + down[i]);
+              below[i] = static_cast<int16_t>(down[i] - up[i]);
+            }
+          });
+          ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
+            for (ptrdiff_t i = at; i < at + k; ++i) {
+              const int gx = 128 - column[i] + column[i + 6];
+              const int gy = 128 + below[i] + below[i + 3] + below[i + 6];
+              squares[i] = static_cast<uint16_t>(std::min(gx * gx + gy * gy, kPlainCut));
+            }
+          });
+          PlainLevels(squares, o + start, len);
+        });
       });
-      ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
-        for (ptrdiff_t i = at; i < at + k; ++i) {
-          const int gx = 128 - column[i] + column[i + 6];
-          const int gy = 128 + below[i] + below[i + 3] + below[i + 6];
-          squares[i] = static_cast<uint16_t>(std::min(gx * gx + gy * gy, kPlainCut));
-        }
-      });
-      PlainLevels(squares, o + start, len);
-    });
-  });
 }
 
 void EmbossLevels(const uint32_t* sums, uint8_t* levels, size_t count) {
@@ -322,7 +334,8 @@ void EmbossLevels(const uint32_t* sums, uint8_t* levels, size_t count) {
   for (size_t start = 0; start < count; start += kChunk) {
     const size_t len = std::min<size_t>(kChunk, count - start);
     uint16_t squares[kChunk];
-    for (size_t i = 0; i < len; ++i) squares[i] = static_cast<uint16_t>(std::min<uint32_t>(sums[start + i], kPlainCut));
+    for (size_t i = 0; i < len; ++i)
+      squares[i] = static_cast<uint16_t>(std::min<uint32_t>(sums[start + i], kPlainCut));
     RunPlainBody([&] { PlainLevels(squares, levels + start, static_cast<ptrdiff_t>(len)); });
   }
 }
@@ -338,7 +351,8 @@ void edgeHLayer(int32_t source, int32_t dest) {
       Bytes out = o + start;
       ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
         for (ptrdiff_t i = at; i < at + k; ++i)
-          out[i] = static_cast<uint8_t>(DoubledCapped(static_cast<int16_t>(v[i] + 2 * v[i + 3] + v[i + 6])));
+          out[i] = static_cast<uint8_t>(
+              DoubledCapped(static_cast<int16_t>(v[i] + 2 * v[i + 3] + v[i + 6])));
       });
     });
   });
@@ -353,28 +367,29 @@ void edgeVLayer(int32_t source, int32_t dest) {
 void medianLayer(int32_t source, int32_t dest) {
   // Sort each column of three; the median of the nine is then the median of
   // the largest low, the middle middle and the smallest high.
-  FilterStream3x3(source, dest, STREAM_KERNEL(MedianWide), [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
-    uint8_t low[kChunk + 6], middle[kChunk + 6], high[kChunk + 6];
-    ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
-      Row up = u + start - 3, mid = m + start - 3, down = d + start - 3;
-      ForBlocks(len + 6, [&](ptrdiff_t at, ptrdiff_t k) {
-        for (ptrdiff_t i = at; i < at + k; ++i) {
-          const uint8_t a = std::min(up[i], mid[i]), b = std::max(up[i], mid[i]), c = down[i];
-          low[i] = std::min(a, c);
-          high[i] = std::max(b, c);
-          middle[i] = std::max(a, std::min(b, c));
-        }
+  FilterStream3x3(
+      source, dest, STREAM_KERNEL(MedianWide), [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
+        uint8_t low[kChunk + 6], middle[kChunk + 6], high[kChunk + 6];
+        ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
+          Row up = u + start - 3, mid = m + start - 3, down = d + start - 3;
+          ForBlocks(len + 6, [&](ptrdiff_t at, ptrdiff_t k) {
+            for (ptrdiff_t i = at; i < at + k; ++i) {
+              const uint8_t a = std::min(up[i], mid[i]), b = std::max(up[i], mid[i]), c = down[i];
+              low[i] = std::min(a, c);
+              high[i] = std::max(b, c);
+              middle[i] = std::max(a, std::min(b, c));
+            }
+          });
+          Bytes out = o + start;
+          ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
+            for (ptrdiff_t i = at; i < at + k; ++i) {
+              const uint8_t lows = std::max({low[i], low[i + 3], low[i + 6]});
+              const uint8_t highs = std::min({high[i], high[i + 3], high[i + 6]});
+              out[i] = Median3(lows, Median3(middle[i], middle[i + 3], middle[i + 6]), highs);
+            }
+          });
+        });
       });
-      Bytes out = o + start;
-      ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
-        for (ptrdiff_t i = at; i < at + k; ++i) {
-          const uint8_t lows = std::max({low[i], low[i + 3], low[i + 6]});
-          const uint8_t highs = std::min({high[i], high[i + 3], high[i + 6]});
-          out[i] = Median3(lows, Median3(middle[i], middle[i + 3], middle[i + 6]), highs);
-        }
-      });
-    });
-  });
 }
 
 void motionBlur(int32_t source, int32_t dest, int32_t radius) {
@@ -411,14 +426,16 @@ void motionBlur(int32_t source, int32_t dest, int32_t radius) {
 void makeTilable(int32_t source, int32_t dest, int32_t border) {
   RunCopyFirst(source, dest, [border](uint8_t* out) {
     const int cx = texGen.width / 2, cy = texGen.height / 2;
-    const int32_t r = static_cast<int32_t>(static_cast<uint32_t>(cx) - static_cast<uint32_t>(border));
+    const int32_t r =
+        static_cast<int32_t>(static_cast<uint32_t>(cx) - static_cast<uint32_t>(border));
     const float r2 = static_cast<float>(static_cast<double>(r) * r);
     float k = static_cast<float>(static_cast<double>(cx) * cy - r2);
     k = k != 0 ? static_cast<float>(0.75 / k) : 75000.0f;
     std::vector<float> a(RowBytes()), t(RowBytes());
     std::vector<uint16_t> pairs(RowBytes()), mirrors(RowBytes());
     RunKernel([&] {
-      TilableRows(texGen.layers[kTexScratchLayer], out, r2, k, a.data(), t.data(), pairs.data(), mirrors.data());
+      TilableRows(texGen.layers[kTexScratchLayer], out, r2, k, a.data(), t.data(), pairs.data(),
+                  mirrors.data());
     });
   });
 }

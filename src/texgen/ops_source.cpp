@@ -66,14 +66,15 @@ inline void BlobField(float* __restrict f, int32_t w, int32_t bx, int32_t dy2, f
 }
 
 inline void AddField(float* __restrict t, const float* __restrict f, int32_t w, float strength) {
-  for (int32_t x = 0; x < w; ++x) t[x] = static_cast<float>(t[x] + static_cast<double>(f[x]) * strength);
+  for (int32_t x = 0; x < w; ++x)
+    t[x] = static_cast<float>(t[x] + static_cast<double>(f[x]) * strength);
 }
 
 // One channel's corners along a row (00, 10, 01, 11, `row` apart): the values
 // of each column's cell and of the next cell in the rows of grid points above and below.
 inline void SpreadCorners(double* __restrict c, size_t row, const double* __restrict top,
-                          const double* __restrict bottom, const int* __restrict own, const int* __restrict next,
-                          size_t n) {
+                          const double* __restrict bottom, const int* __restrict own,
+                          const int* __restrict next, size_t n) {
   for (size_t x = 0; x < n; ++x) {
     c[x] = top[own[x]];
     c[row + x] = top[next[x]];
@@ -83,26 +84,29 @@ inline void SpreadCorners(double* __restrict c, size_t row, const double* __rest
 }
 
 // Blend along a row whose corners and weights vary per position.
-inline void BlendCornerRow(uint8_t* __restrict out, const double* __restrict c00, const double* __restrict c10,
-                           const double* __restrict c01, const double* __restrict c11, const double* __restrict w00,
-                           const double* __restrict w10, const double* __restrict w01, const double* __restrict w11,
-                           size_t n) {
+inline void BlendCornerRow(uint8_t* __restrict out, const double* __restrict c00,
+                           const double* __restrict c10, const double* __restrict c01,
+                           const double* __restrict c11, const double* __restrict w00,
+                           const double* __restrict w10, const double* __restrict w01,
+                           const double* __restrict w11, size_t n) {
   for (size_t x = 0; x < n; ++x)
     out[x] = static_cast<uint8_t>(
         static_cast<int>(c00[x] * w00[x] + c10[x] * w10[x] + c01[x] * w01[x] + c11[x] * w11[x]));
 }
 
 // Blend over one row of a cell, the weights of each position from the table.
-inline void BlendCellRow(uint8_t* __restrict out, const CornerChannel& v, const double* __restrict w00,
-                         const double* __restrict w10, const double* __restrict w01, const double* __restrict w11,
-                         size_t n) {
+inline void BlendCellRow(uint8_t* __restrict out, const CornerChannel& v,
+                         const double* __restrict w00, const double* __restrict w10,
+                         const double* __restrict w01, const double* __restrict w11, size_t n) {
   const double c0 = v.c[0], c1 = v.c[1], c2 = v.c[2], c3 = v.c[3];
   for (size_t j = 0; j < n; ++j)
-    out[j] = static_cast<uint8_t>(static_cast<int>(c0 * w00[j] + c1 * w10[j] + c2 * w01[j] + c3 * w11[j]));
+    out[j] = static_cast<uint8_t>(
+        static_cast<int>(c0 * w00[j] + c1 * w10[j] + c2 * w01[j] + c3 * w11[j]));
 }
 
 // A row of channel planes stored as RGB pixels.
-inline void StoreRow(uint8_t* __restrict p, const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n) {
+inline void StoreRow(uint8_t* __restrict p, const uint8_t* r, const uint8_t* g, const uint8_t* b,
+                     size_t n) {
   for (size_t x = 0; x < n; ++x, p += 3) {
     p[0] = r[x];
     p[1] = g[x];
@@ -111,7 +115,8 @@ inline void StoreRow(uint8_t* __restrict p, const uint8_t* r, const uint8_t* g, 
 }
 
 // A row of channel planes added into RGB pixels, saturating at 255.
-inline void AddRowSaturating(uint8_t* __restrict p, const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n) {
+inline void AddRowSaturating(uint8_t* __restrict p, const uint8_t* r, const uint8_t* g,
+                             const uint8_t* b, size_t n) {
   for (size_t x = 0; x < n; ++x, p += 3) {
     p[0] = static_cast<uint8_t>(std::min(p[0] + r[x], 255));
     p[1] = static_cast<uint8_t>(std::min(p[1] + g[x], 255));
@@ -148,7 +153,7 @@ void BlendCellsByRow(int layer, int step, int channels, const std::vector<double
     own[x] = 3 * (x / step);
     next[x] = 3 * ((x / step + 1) % across);
   }
-  int loaded[2] = {-1, -1};                                 // cell row whose corners a slot holds
+  int loaded[2] = {-1, -1};  // cell row whose corners a slot holds
   const size_t plane = static_cast<size_t>(step) * row;
   ParallelFor(h, 8, [&](int slot, int first, int last) {
     RunKernel([&] {
@@ -156,11 +161,14 @@ void BlendCellsByRow(int layer, int step, int channels, const std::vector<double
       for (int y = first; y < last; ++y) {
         const int cellRow = y / step, i = y % step;
         const uint8_t* top = grid.data() + static_cast<size_t>(cellRow) * across * 3;
-        const uint8_t* bottom = grid.data() + static_cast<size_t>((cellRow + 1) % down) * across * 3;
+        const uint8_t* bottom =
+            grid.data() + static_cast<size_t>((cellRow + 1) % down) * across * 3;
         auto corner = [&](int cell, int ch) {
           const int next = cell + 1 == across ? 0 : cell + 1;
-          return CornerChannel{{static_cast<double>(top[3 * cell + ch]), static_cast<double>(top[3 * next + ch]),
-                                static_cast<double>(bottom[3 * cell + ch]), static_cast<double>(bottom[3 * next + ch])}};
+          return CornerChannel{{static_cast<double>(top[3 * cell + ch]),
+                                static_cast<double>(top[3 * next + ch]),
+                                static_cast<double>(bottom[3 * cell + ch]),
+                                static_cast<double>(bottom[3 * next + ch])}};
         };
         double* slotCorners = laidOut ? corners.data() + slot * 12 * row : nullptr;
         if (laidOut && loaded[slot] != cellRow) {
@@ -168,21 +176,22 @@ void BlendCellsByRow(int layer, int step, int channels, const std::vector<double
           const double* topValues = values.data() + static_cast<size_t>(top - grid.data());
           const double* bottomValues = values.data() + static_cast<size_t>(bottom - grid.data());
           for (int ch = 0; ch < channels; ++ch)
-            SpreadCorners(slotCorners + 4 * ch * row, row, topValues + ch, bottomValues + ch, own.data(),
-                          next.data(), row);
+            SpreadCorners(slotCorners + 4 * ch * row, row, topValues + ch, bottomValues + ch,
+                          own.data(), next.data(), row);
         }
         for (int ch = 0; ch < channels; ++ch) {
           uint8_t* out = blended + ch * row;
           if (laidOut) {
             const double* c = slotCorners + 4 * ch * row;
             const double* wi = weights.data() + i * row;
-            BlendCornerRow(out, c, c + row, c + 2 * row, c + 3 * row, wi, wi + plane, wi + 2 * plane,
-                           wi + 3 * plane, row);
+            BlendCornerRow(out, c, c + row, c + 2 * row, c + 3 * row, wi, wi + plane,
+                           wi + 2 * plane, wi + 3 * plane, row);
           } else {
             const size_t at = static_cast<size_t>(i) * step;
             for (int cell = 0; cell < across; ++cell)
-              BlendCellRow(out + cell * step, corner(cell, ch), table[0].data() + at, table[1].data() + at,
-                           table[2].data() + at, table[3].data() + at, static_cast<size_t>(step));
+              BlendCellRow(out + cell * step, corner(cell, ch), table[0].data() + at,
+                           table[1].data() + at, table[2].data() + at, table[3].data() + at,
+                           static_cast<size_t>(step));
           }
         }
         // Every corner of a grey layer is grey.
@@ -222,7 +231,8 @@ void AddLayerSaturating(int into, int from) {
 
 // subPlasma, and with sumLayer >= 0 the result then added into that layer,
 // saturating (in the same pass where the rows allow it).
-void SubPlasma(int32_t layer, int32_t step, int32_t seed, int32_t amplitude, bool colour, int sumLayer) {
+void SubPlasma(int32_t layer, int32_t step, int32_t seed, int32_t amplitude, bool colour,
+               int sumLayer) {
   const int64_t w = texGen.width, h = texGen.height;
   const uint32_t xMask = texGen.xMask, yMask = texGen.yMask;
   if (seed != 0) texGen.texSeed = static_cast<uint32_t>(seed);
@@ -241,12 +251,15 @@ void SubPlasma(int32_t layer, int32_t step, int32_t seed, int32_t amplitude, boo
   // width columns and height rows of it decide the result, so only they are drawn.
   const float inv = static_cast<float>(1.0 / step);
   const int64_t jFirst = step > w ? step - w : 0, iFirst = step > h ? step - h : 0;
-  const size_t columns = static_cast<size_t>(step - jFirst), rows = static_cast<size_t>(step - iFirst);
+  const size_t columns = static_cast<size_t>(step - jFirst),
+               rows = static_cast<size_t>(step - iFirst);
   std::vector<float> wx(columns), wy(rows);
   for (size_t j = 0; j < columns; ++j)
-    wx[j] = CosineRamp(static_cast<float>(static_cast<double>(jFirst + static_cast<int64_t>(j)) * inv));
+    wx[j] =
+        CosineRamp(static_cast<float>(static_cast<double>(jFirst + static_cast<int64_t>(j)) * inv));
   for (size_t i = 0; i < rows; ++i)
-    wy[i] = CosineRamp(static_cast<float>(static_cast<double>(iFirst + static_cast<int64_t>(i)) * inv));
+    wy[i] =
+        CosineRamp(static_cast<float>(static_cast<double>(iFirst + static_cast<int64_t>(i)) * inv));
 
   // Every cell has the same weights: a table when it is small enough to
   // reuse, one array per corner so that a row of a cell blends as a vector loop.
@@ -292,7 +305,8 @@ void SubPlasma(int32_t layer, int32_t step, int32_t seed, int32_t amplitude, boo
         for (int ch = 0; ch < 3; ++ch)
           for (int k = 0; k < 4; ++k) v[ch].c[k] = corner[k][ch];
         for (size_t i = 0; i < rows; ++i) {
-          const uint32_t py = (y0 + static_cast<uint32_t>(iFirst) + static_cast<uint32_t>(i)) & yMask;
+          const uint32_t py =
+              (y0 + static_cast<uint32_t>(iFirst) + static_cast<uint32_t>(i)) & yMask;
           uint8_t* row = TexPixel(layer, 0, static_cast<int>(py));
           const uint32_t px0 = (x0 + static_cast<uint32_t>(jFirst)) & xMask;
           for (int ch = 0; ch < channels; ++ch) {
@@ -301,8 +315,8 @@ void SubPlasma(int32_t layer, int32_t step, int32_t seed, int32_t amplitude, boo
               for (size_t j = 0; j < columns; ++j) out[j] = Blend(v[ch], MakeWeights(wx[j], wy[i]));
             } else {
               const size_t k = i * columns;
-              BlendCellRow(out, v[ch], table[0].data() + k, table[1].data() + k, table[2].data() + k,
-                           table[3].data() + k, columns);
+              BlendCellRow(out, v[ch], table[0].data() + k, table[1].data() + k,
+                           table[2].data() + k, table[3].data() + k, columns);
             }
           }
           // Every corner of a grey layer is grey.
@@ -340,8 +354,8 @@ void sinePlasma(int32_t layer, float xFrequency, float yFrequency, float amplitu
   }
 }
 
-void perlinNoise(int32_t layer, int32_t step, int32_t seed, int32_t amplitude,
-                 int32_t persistence, int32_t octaves, bool colour) {
+void perlinNoise(int32_t layer, int32_t step, int32_t seed, int32_t amplitude, int32_t persistence,
+                 int32_t octaves, bool colour) {
   // The first call only seeds and advances the sequence: amplitude 1 draws zeros.
   subPlasma(layer, step, seed, 1, colour);
   uint32_t amp = static_cast<uint32_t>(amplitude), st = static_cast<uint32_t>(step);
@@ -350,7 +364,8 @@ void perlinNoise(int32_t layer, int32_t step, int32_t seed, int32_t amplitude,
     if (amp == 0) return;
     st >>= 1;
     if (st == 0) return;
-    SubPlasma(kTexScratchLayer, static_cast<int32_t>(st), 0, static_cast<int32_t>(amp), colour, layer);
+    SubPlasma(kTexScratchLayer, static_cast<int32_t>(st), 0, static_cast<int32_t>(amp), colour,
+              layer);
   }
 }
 
@@ -384,8 +399,8 @@ void colorLayer(int32_t layer, int32_t red, int32_t green, int32_t blue) {
             static_cast<uint8_t>(blue));
 }
 
-void checkerBoardLayer(int32_t layer, int32_t cellWidth, int32_t cellHeight, int32_t r1,
-                       int32_t g1, int32_t b1, int32_t r2, int32_t g2, int32_t b2) {
+void checkerBoardLayer(int32_t layer, int32_t cellWidth, int32_t cellHeight, int32_t r1, int32_t g1,
+                       int32_t b1, int32_t r2, int32_t g2, int32_t b2) {
   const uint8_t one[3] = {static_cast<uint8_t>(r1), static_cast<uint8_t>(g1),
                           static_cast<uint8_t>(b1)};
   const uint8_t two[3] = {static_cast<uint8_t>(r2), static_cast<uint8_t>(g2),
@@ -433,7 +448,8 @@ void blobsLayer(int32_t layer, int32_t seed, int32_t count, bool colour) {
         for (int i = 0; i < n; ++i) {
           const int32_t dy = by[i] - y;
           BlobField(field, static_cast<int32_t>(w), bx[i], dy * dy, inv);
-          for (int c = 0; c < channels; ++c) AddField(t[c], field, static_cast<int32_t>(w), strength[c][i]);
+          for (int c = 0; c < channels; ++c)
+            AddField(t[c], field, static_cast<int32_t>(w), strength[c][i]);
         }
         uint8_t* p = TexPixel(layer, 0, y);
         for (int32_t x = 0; x < static_cast<int32_t>(w); ++x, p += 3) {
@@ -525,12 +541,15 @@ LANES_INLINE void MandelStart(MandelGroup& g, const float* crs, int x0, __m256 c
 LANES_INLINE void MandelStep(MandelGroup& g, __m512d ci, __m512d bailout) {
   const __m512d r = Widen(g.zr), im = Widen(g.zi);
   const __m512d r2 = Widen(_mm256_mul_ps(g.zr, g.zr)), i2 = Widen(_mm256_mul_ps(g.zi, g.zi));
-  const __mmask8 escaped = _mm512_mask_cmp_pd_mask(g.active, _mm512_add_pd(r2, i2), bailout, _CMP_GT_OQ);
+  const __mmask8 escaped =
+      _mm512_mask_cmp_pd_mask(g.active, _mm512_add_pd(r2, i2), bailout, _CMP_GT_OQ);
   g.count = _mm256_mask_mov_epi32(g.count, escaped, _mm256_set1_epi32(g.step));
-  g.zi = _mm512_cvtpd_ps(_mm512_add_pd(_mm512_mul_pd(_mm512_mul_pd(r, _mm512_set1_pd(2.0)), im), ci));
+  g.zi =
+      _mm512_cvtpd_ps(_mm512_add_pd(_mm512_mul_pd(_mm512_mul_pd(r, _mm512_set1_pd(2.0)), im), ci));
   g.zr = _mm512_cvtpd_ps(_mm512_add_pd(_mm512_sub_pd(r2, i2), g.cr));
-  const __mmask8 same = _mm256_cmpeq_epi32_mask(_mm256_castps_si256(g.zr), _mm256_castps_si256(g.savedR)) &
-                        _mm256_cmpeq_epi32_mask(_mm256_castps_si256(g.zi), _mm256_castps_si256(g.savedI));
+  const __mmask8 same =
+      _mm256_cmpeq_epi32_mask(_mm256_castps_si256(g.zr), _mm256_castps_si256(g.savedR)) &
+      _mm256_cmpeq_epi32_mask(_mm256_castps_si256(g.zi), _mm256_castps_si256(g.savedI));
   g.active &= static_cast<__mmask8>(~(escaped | same));  // cycled: the count stays 255
   if (++g.distance == g.power) {
     g.savedR = g.zr;
@@ -548,7 +567,8 @@ LANES_INLINE void MandelStore(const MandelGroup& g, int w, uint8_t* counts) {
 }
 
 // crs holds w points padded to a multiple of 8.
-[[TEX_WIDE_BUILD]] void MandelRowWide(const float* crs, float ci, float bailout, int w, uint8_t* counts) {
+[[TEX_WIDE_BUILD]] void MandelRowWide(const float* crs, float ci, float bailout, int w,
+                                      uint8_t* counts) {
   constexpr int kGroups = 4;
   const __m256 ciLanes = _mm256_set1_ps(ci);
   const __m512d ciWide = _mm512_set1_pd(ci), bail = _mm512_set1_pd(bailout);

@@ -143,8 +143,8 @@ bool LoadTexMemory(uint32_t** pixels, const uint8_t* bytes, size_t size, int32_t
          RunTexProgram(pixels, program.get(), width, height, allocate, error);
 }
 
-bool LoadTex(uint32_t** pixels, const char* fileName, int32_t width, int32_t height,
-             bool allocate, std::string& error) {
+bool LoadTex(uint32_t** pixels, const char* fileName, int32_t width, int32_t height, bool allocate,
+             std::string& error) {
   auto program = std::make_unique<OpStack[]>(kTexStackCount);
   if (!ReadTexFile(fileName, program.get(), error)) return false;
   if (!RunTexProgram(pixels, program.get(), width, height, allocate, error)) {

@@ -54,7 +54,8 @@ inline void FastRamps(const float* fractions, float* ramps, RampLanes& sure) {
   const RampDoubles d = __builtin_convertvector(f, RampDoubles);
   const RampDoubles a = d < 0.0 ? -d : d;
   const RampDoubles y = a * static_cast<double>(kTexPi) * 0.5, y2 = y * y;
-  RampDoubles p = y2 * (-1.0 / 25852016738884976640000.0) + 1.0 / 51090942171709440000.0;  // 1/21! - y2/23!
+  RampDoubles p =
+      y2 * (-1.0 / 25852016738884976640000.0) + 1.0 / 51090942171709440000.0;  // 1/21! - y2/23!
   p = p * y2 - 1.0 / 121645100408832000.0;
   p = p * y2 + 1.0 / 355687428096000.0;
   p = p * y2 - 1.0 / 1307674368000.0;
@@ -124,8 +125,10 @@ struct LayerSampler {
   // BlendRgb of the pixels at (x, y), (x + 1, y), (x, y + 1) and
   // (x + 1, y + 1), wrapped, with the ramps wx and wy; the three bytes go to out.
   void Blend(uint8_t* out, int32_t x, int32_t y, float wx, float wy) const {
-    const uint32_t x0 = static_cast<uint32_t>(x) & xMask, x1 = (static_cast<uint32_t>(x) + 1u) & xMask;
-    const uint32_t y0 = static_cast<uint32_t>(y) & yMask, y1 = (static_cast<uint32_t>(y) + 1u) & yMask;
+    const uint32_t x0 = static_cast<uint32_t>(x) & xMask,
+                   x1 = (static_cast<uint32_t>(x) + 1u) & xMask;
+    const uint32_t y0 = static_cast<uint32_t>(y) & yMask,
+                   y1 = (static_cast<uint32_t>(y) + 1u) & yMask;
     const uint8_t* row0 = pixels + y0 * width * 3;
     const uint8_t* row1 = pixels + y1 * width * 3;
     const double ax = 1.0 - wx, ay = 1.0 - wy;
@@ -152,15 +155,17 @@ struct LayerSampler {
   static Ints Load(const uint8_t* p) {
     Bytes16 bytes = {};
     std::memcpy(&bytes, p, 4);
-    const Bytes16 pairs =
-        __builtin_shufflevector(bytes, Bytes16{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const Bytes16 pairs = __builtin_shufflevector(bytes, Bytes16{}, 0, 16, 1, 17, 2, 18, 3, 19, 4,
+                                                  20, 5, 21, 6, 22, 7, 23);
     const Shorts8 words = std::bit_cast<Shorts8>(pairs);
-    return std::bit_cast<Ints>(Shorts8{__builtin_shufflevector(words, Shorts8{}, 0, 8, 1, 9, 2, 10, 3, 11)});
+    return std::bit_cast<Ints>(
+        Shorts8{__builtin_shufflevector(words, Shorts8{}, 0, 8, 1, 9, 2, 10, 3, 11)});
   }
 };
 
 // Blend for n pixels side by side from out: points and ramps hold (x, y)
 // and (wx, wy) pairs.
-inline void BlendRun(const LayerSampler& sampler, uint8_t* out, const int32_t* points, const float* ramps, int n) {
+inline void BlendRun(const LayerSampler& sampler, uint8_t* out, const int32_t* points,
+                     const float* ramps, int n) {
   texKernels->blendRun(sampler, out, points, ramps, n);
 }

@@ -55,14 +55,16 @@ void RunCopyFirstByRows(int source, int dest, int blockRows, const Walk& walk) {
     uint8_t* out = texGen.layers[dest];
     const size_t row = RowBytes();
     ParallelFor(texGen.height, blockRows, [&](int, int first, int last) {
-      if (source != kTexScratchLayer) std::memcpy(scratch + first * row, src + first * row, (last - first) * row);
+      if (source != kTexScratchLayer)
+        std::memcpy(scratch + first * row, src + first * row, (last - first) * row);
       walk(src, out, first, last);
     });
     return;
   }
   RunCopyFirst(source, dest, [&](uint8_t* out) {
-    ParallelFor(texGen.height, blockRows,
-            [&](int, int first, int last) { walk(texGen.layers[kTexScratchLayer], out, first, last); });
+    ParallelFor(texGen.height, blockRows, [&](int, int first, int last) {
+      walk(texGen.layers[kTexScratchLayer], out, first, last);
+    });
   });
 }
 

@@ -57,7 +57,8 @@ class SculptureSteps {
     // The least single angle that reaches the target, the double halfway
     // below it (where atan(q) starts to round to it) and tan of that.
     // trunc(x) >= target means x >= target for target >= 1, x > target - 1 below.
-    float angle = static_cast<float>(((target >= 1 ? target : target - 1) - offset_) / kSculptureScale);
+    float angle =
+        static_cast<float>(((target >= 1 ? target : target - 1) - offset_) / kSculptureScale);
     while (ValueOfAngle(angle) >= target) angle = std::nextafter(angle, -HUGE_VALF);
     while (ValueOfAngle(angle) < target) angle = std::nextafter(angle, HUGE_VALF);
     const double halfway = (static_cast<double>(angle) + std::nextafter(angle, -HUGE_VALF)) / 2;
@@ -69,7 +70,8 @@ class SculptureSteps {
     for (uint64_t reach = 1; below != first && Value(FromOrder(below)) >= target; reach *= 2)
       below = Step(guess, -reach, first);
     while (static_cast<uint64_t>(reached) - static_cast<uint64_t>(below) > 1) {
-      const int64_t mid = Step(below, (static_cast<uint64_t>(reached) - static_cast<uint64_t>(below)) / 2, last);
+      const int64_t mid =
+          Step(below, (static_cast<uint64_t>(reached) - static_cast<uint64_t>(below)) / 2, last);
       (Value(FromOrder(mid)) >= target ? reached : below) = mid;
     }
     return FromOrder(reached);
@@ -78,7 +80,8 @@ class SculptureSteps {
   // order + reach (two's complement, so a negative reach goes down), kept at `limit`.
   static int64_t Step(int64_t order, uint64_t reach, int64_t limit) {
     const int64_t to = static_cast<int64_t>(static_cast<uint64_t>(order) + reach);
-    const bool past = static_cast<int64_t>(reach) >= 0 ? (to > limit || to < order) : (to < limit || to > order);
+    const bool past =
+        static_cast<int64_t>(reach) >= 0 ? (to > limit || to < order) : (to < limit || to > order);
     return past ? limit : to;
   }
 
@@ -86,9 +89,7 @@ class SculptureSteps {
     return TexTrunc(static_cast<double>(angle) * kSculptureScale + offset_);
   }
 
-  int Value(double q) const {
-    return ValueOfAngle(static_cast<float>(std::atan(q)));
-  }
+  int Value(double q) const { return ValueOfAngle(static_cast<float>(std::atan(q))); }
 
   // Doubles in the order of their values, as integers.
   static int64_t Order(double v) {
@@ -108,7 +109,8 @@ class SculptureSteps {
     uint64_t bits;
     std::memcpy(&bits, &q, 8);
     const int binade = static_cast<int>((bits >> 52) & 0x7FF) - 1023 - kLowestBinade;
-    return static_cast<int>(bits >> 63) * kBinades * 256 + binade * 256 + static_cast<int>((bits >> 44) & 0xFF);
+    return static_cast<int>(bits >> 63) * kBinades * 256 + binade * 256 +
+           static_cast<int>((bits >> 44) & 0xFF);
   }
   // The least double in a bucket: the largest magnitude for a negative one.
   static double BucketStart(int bucket) {

@@ -39,7 +39,7 @@
 #include <string>
 #include <string_view>
 
-constexpr int kTexLayerCount = 6;      // 0..4 working, 4 is the output, 5 scratch
+constexpr int kTexLayerCount = 6;  // 0..4 working, 4 is the output, 5 scratch
 constexpr int kTexStackCount = 5;
 constexpr int kTexStackCapacity = 100;
 constexpr int kTexSlotCount = 10;
@@ -96,7 +96,7 @@ struct TexOpInfo {
   TexSlotLimit limits[2];
   void (*run)(const float* slots);
 };
-const TexOpInfo* FindTexOp(int32_t opcode);  // nullptr outside the table
+const TexOpInfo* FindTexOp(int32_t opcode);    // nullptr outside the table
 int32_t FindTexOpcode(std::string_view name);  // -1 for an unknown name
 
 // Slot conversions used by the dispatcher and the export.
@@ -134,8 +134,8 @@ bool RunOperation(int32_t opcode, const OpParams& params, std::string& error);
 // texSeed is not reset: a second program in one process continues its sequence.
 bool RunTexProgram(uint32_t** pixels, const OpStack stacks[kTexStackCount], int32_t width,
                    int32_t height, bool allocate, std::string& error);
-bool LoadTex(uint32_t** pixels, const char* fileName, int32_t width, int32_t height,
-             bool allocate, std::string& error);
+bool LoadTex(uint32_t** pixels, const char* fileName, int32_t width, int32_t height, bool allocate,
+             std::string& error);
 bool LoadTexMemory(uint32_t** pixels, const uint8_t* bytes, size_t size, int32_t width,
                    int32_t height, bool allocate, std::string& error);
 void UnloadTexPixels(uint32_t* pixels);

@@ -45,7 +45,8 @@ void Walk3x3Rows(const uint8_t* src, uint8_t* out, const Kernel& kernel, int fir
       const uint8_t* s = src + ((y0 + r - 1) & texGen.yMask) * row;
       for (int c = 0; c < 4; ++c) std::memcpy(gathered + r * kEdge + 3 * c, s + 3 * columns[c], 3);
     }
-    kernel(done + 3, gathered + 3, gathered + kEdge + 3, gathered + 2 * kEdge + 3, rows * kEdge - 6);
+    kernel(done + 3, gathered + 3, gathered + kEdge + 3, gathered + 2 * kEdge + 3,
+           rows * kEdge - 6);
     for (int r = 0; r < rows; ++r) {
       uint8_t* o = out + (y0 + r) * row;
       std::memcpy(o + 3 * (w - 1), done + r * kEdge + 3, 3);

@@ -32,9 +32,9 @@ struct ImageCase {
 };
 
 const ImageCase kImages[] = {
-    {"loading.hwl", Use::kPicture}, {"logo1.hwl", Use::kSheet},    {"logo2.hwl", Use::kSheet},
-    {"logo3.hwl", Use::kPicture},   {"flare.hwl", Use::kSprite},   {"flare_big.hwl", Use::kSprite},
-    {"glare.hwl", Use::kRay},    {"alpha1.hwl", Use::kGrain},
+    {"loading.hwl", Use::kPicture}, {"logo1.hwl", Use::kSheet},  {"logo2.hwl", Use::kSheet},
+    {"logo3.hwl", Use::kPicture},   {"flare.hwl", Use::kSprite}, {"flare_big.hwl", Use::kSprite},
+    {"glare.hwl", Use::kRay},       {"alpha1.hwl", Use::kGrain},
 };
 
 struct Decoded {
@@ -52,8 +52,7 @@ TEST_P(ContentImage, DecodesAsASquareColourTextureShapedForItsUse) {
   const ImageCase& c = GetParam();
   std::vector<uint8_t> pixels;
   HwlHeader header{};
-  ASSERT_EQ(LoadHwl(pixels, header, DataFile(c.file).c_str(), true), HwlStatus::kOk)
-      << c.file;
+  ASSERT_EQ(LoadHwl(pixels, header, DataFile(c.file).c_str(), true), HwlStatus::kOk) << c.file;
   // The show uploads three components from blue, green, red, 0 pixels: only
   // 24-bit images give that layout; OpenGL 1.1 needs power-of-two sides.
   ASSERT_EQ(header.bitsPerPixel, 24);
@@ -124,8 +123,7 @@ TEST(ContentTexture, WaveSheetIsABlackAndWhiteTileAt256) {
   constexpr int kSide = 256;
   uint32_t* pixels = nullptr;
   std::string error;
-  ASSERT_TRUE(LoadTex(&pixels, DataFile("bw_one.tex").c_str(), kSide, kSide, true, error))
-      << error;
+  ASSERT_TRUE(LoadTex(&pixels, DataFile("bw_one.tex").c_str(), kSide, kSide, true, error)) << error;
   std::vector<int> grey(kSide * kSide);
   int bright = 0;
   for (int i = 0; i < kSide * kSide; ++i) {

@@ -28,17 +28,17 @@ struct BadInput {
   std::vector<std::string> args;  // the show's when empty
   std::string file;               // in data/, damaged as `damage` says
   Damage damage;
-  int offset, value;              // kByte: the byte at `offset` becomes `value`
+  int offset, value;  // kByte: the byte at `offset` becomes `value`
   int status;
-  std::string line;               // the one stderr line, as a regular expression; "": silent
+  std::string line;  // the one stderr line, as a regular expression; "": silent
 };
 
 // Just long enough to load everything and open the track: the last 0.4 s.
-const std::vector<std::string> kShow = {"--no-dialog", "--window", "--mute", "--size", "64x48",
-                                        "--start", "145000"};
+const std::vector<std::string> kShow = {"--no-dialog", "--window", "--mute", "--size",
+                                        "64x48",       "--start",  "145000"};
 
-const char* const kImages[] = {"loading", "logo1", "logo2", "logo3", "flare", "flare_big", "glare",
-                               "alpha1"};
+const char* const kImages[] = {"loading", "logo1",     "logo2", "logo3",
+                               "flare",   "flare_big", "glare", "alpha1"};
 
 std::vector<BadInput> ShowCases() {
   const std::string notTexture = "kestrel: emkTexture: Could not load Texture";
@@ -58,8 +58,8 @@ std::vector<BadInput> ShowCases() {
     add(Damage::kHalf, 0, 0, 100, shortFile);
     add(Damage::kTen, 0, 0, 100, shortFile);
     add(Damage::kRandom, 0, 0, 1, notTexture);
-    add(Damage::kByte, 7, 0, 1, notTexture);                              // bits per pixel
-    add(Damage::kByte, 8, 17, 100, runtime(100, "levels above 16"));      // levels
+    add(Damage::kByte, 7, 0, 1, notTexture);                          // bits per pixel
+    add(Damage::kByte, 8, 17, 100, runtime(100, "levels above 16"));  // levels
     add(Damage::kByte, 4, 0xFF, 100, runtime(100, "width or height is 0 or too large"));
     add(Damage::kByte, 33, 0, 100, runtime(100, "value bits outside 1 to 8"));
   }
@@ -67,22 +67,71 @@ std::vector<BadInput> ShowCases() {
     return "Runtime error " + std::to_string(code) + " at 0x[0-9A-F]+: data/bw_one.tex: " + text;
   };
   const char* program = "data/bw_one.tex";
-  cases.push_back({"bw_one", KESTREL_BINARY, {}, program, Damage::kMissing, 0, 0, 2,
+  cases.push_back({"bw_one",
+                   KESTREL_BINARY,
+                   {},
+                   program,
+                   Damage::kMissing,
+                   0,
+                   0,
+                   2,
                    texLine(2, "cannot open: No such file or directory")});
-  cases.push_back({"bw_one", KESTREL_BINARY, {}, program, Damage::kEmpty, 0, 0, 100,
+  cases.push_back({"bw_one",
+                   KESTREL_BINARY,
+                   {},
+                   program,
+                   Damage::kEmpty,
+                   0,
+                   0,
+                   100,
                    texLine(100, "program is 0 bytes, shorter than 22020")});
-  cases.push_back({"bw_one", KESTREL_BINARY, {}, program, Damage::kHalf, 0, 0, 100,
+  cases.push_back({"bw_one",
+                   KESTREL_BINARY,
+                   {},
+                   program,
+                   Damage::kHalf,
+                   0,
+                   0,
+                   100,
                    texLine(100, "program is 11010 bytes, shorter than 22020")});
-  cases.push_back({"bw_one", KESTREL_BINARY, {}, program, Damage::kTen, 0, 0, 100,
+  cases.push_back({"bw_one",
+                   KESTREL_BINARY,
+                   {},
+                   program,
+                   Damage::kTen,
+                   0,
+                   0,
+                   100,
                    texLine(100, "program is 10 bytes, shorter than 22020")});
-  cases.push_back({"bw_one", KESTREL_BINARY, {}, program, Damage::kRandom, 0, 0, 100,
+  cases.push_back({"bw_one",
+                   KESTREL_BINARY,
+                   {},
+                   program,
+                   Damage::kRandom,
+                   0,
+                   0,
+                   100,
                    texLine(100, "stack 0: count -?[0-9]+ is above 100")});
-  cases.push_back({"bw_one", KESTREL_BINARY, {}, program, Damage::kByte, 0, 0xFF, 100,
+  cases.push_back({"bw_one",
+                   KESTREL_BINARY,
+                   {},
+                   program,
+                   Damage::kByte,
+                   0,
+                   0xFF,
+                   100,
                    texLine(100, "stack 0: count 255 is above 100")});
   // A negative count runs no operation of that stack.
   cases.push_back({"bw_one", KESTREL_BINARY, {}, program, Damage::kByte, 3, 0x80, 0, ""});
   const char* track = "data/diravuder.mp3";
-  cases.push_back({"diravuder", KESTREL_BINARY, {}, track, Damage::kMissing, 0, 0, 1,
+  cases.push_back({"diravuder",
+                   KESTREL_BINARY,
+                   {},
+                   track,
+                   Damage::kMissing,
+                   0,
+                   0,
+                   1,
                    "kestrel: FMOD: File not found"});
   cases.push_back({"diravuder", KESTREL_BINARY, {}, track, Damage::kEmpty, 0, 0, 1, noFormat});
   cases.push_back({"diravuder", KESTREL_BINARY, {}, track, Damage::kHalf, 0, 0, 0, ""});
@@ -109,8 +158,7 @@ std::vector<BadInput> ToolCases() {
       hwl("encode_folder", {"encode", "dir", "out.hwl"}, 1, "dir: is a directory"),
       hwl("info_empty", {"info", "empty"}, 1, "empty: file ends early"),
       hwl("decode_empty", {"decode", "empty", "out.png"}, 1, "empty: file ends early"),
-      hwl("encode_empty", {"encode", "empty", "out.hwl"}, 1,
-          "empty: not a PNG, PGM or PPM image"),
+      hwl("encode_empty", {"encode", "empty", "out.hwl"}, 1, "empty: not a PNG, PGM or PPM image"),
       hwl("encode_full", {"encode", "in.pgm", "full.tex"}, 1, "full.tex: cannot write file"),
       hwl("decode_full", {"decode", "in.hwl", "full.png"}, 1,
           "full.png: cannot write PNG: Write Error"),
@@ -208,7 +256,8 @@ std::string CaseName(const testing::TestParamInfo<BadInput>& info) {
   const BadInput& c = info.param;
   if (c.damage == Damage::kNone)
     return std::string(std::string(c.binary) == HWL_BINARY ? "hwl_" : "texgen_") + c.name;
-  static const char* const kDamage[] = {"", "missing", "empty", "half", "ten_bytes", "random", "byte"};
+  static const char* const kDamage[] = {"",          "missing", "empty", "half",
+                                        "ten_bytes", "random",  "byte"};
   std::string name = std::string(c.name) + "_" + kDamage[static_cast<int>(c.damage)];
   if (c.damage == Damage::kByte) name += std::to_string(c.offset);
   return name;

@@ -21,7 +21,7 @@ TEST(CapturePlan, FrameTimesAreRoundedFromTheStartAndStopBeforeTheEnd) {
   const FramesCase cases[] = {
       {0, 1000, 25, 25, {0, 40, 80}, 960},
       {14000, 15000, 25, 25, {14000, 14040}, 14960},
-      {0, 100, 30, 3, {0, 33, 67}, 67},           // 33.3 down, 66.7 up
+      {0, 100, 30, 3, {0, 33, 67}, 67},             // 33.3 down, 66.7 up
       {0, 1000, 240, 240, {0, 4, 8, 13, 17}, 996},  // 12.5 rounds up
       {0, 1, 60, 1, {0}, 0},
       {145399, 145400, 1, 1, {145399}, 145399},
@@ -54,7 +54,8 @@ std::vector<int32_t> SetUpPasses(int32_t start, int32_t end, int32_t fps) {
 
 TEST(CapturePlan, EveryBlockInRangeGetsItsSetUpPass) {
   // Steps up to 100 ms always land in the 101 set-up slots.
-  for (int32_t fps : {10, 25, 30, 60, 240}) EXPECT_TRUE(SetUpPasses(0, kShowEnd, fps).empty()) << fps;
+  for (int32_t fps : {10, 25, 30, 60, 240})
+    EXPECT_TRUE(SetUpPasses(0, kShowEnd, fps).empty()) << fps;
   // 250 ms steps from 14000 reach 14250, inside 14151..14251; 500 ms steps jump it.
   EXPECT_TRUE(SetUpPasses(14000, 15000, 4).empty());
   EXPECT_EQ(SetUpPasses(14000, 15000, 2), (std::vector<int32_t>{14151}));
@@ -119,7 +120,8 @@ bool Has(const std::vector<std::string>& args, const std::vector<std::string>& r
 }
 
 TEST(CapturePlan, FfmpegArguments) {
-  VideoJob job = {CaptureForm::kMp4, 640, 480, 30, 14005, 15000, "data/diravuder.mp3", "k.mp4.part"};
+  VideoJob job = {CaptureForm::kMp4,    640,         480, 30, 14005, 15000,
+                  "data/diravuder.mp3", "k.mp4.part"};
   std::vector<std::string> mp4 = FfmpegArguments(job);
   EXPECT_TRUE(Has(mp4, {"-xerror"}));
   EXPECT_TRUE(Has(mp4, {"-f", "rawvideo", "-pix_fmt", "bgra", "-video_size", "640x480",

@@ -27,16 +27,17 @@ class CaptureProcess : public testing::Test {
   void SetUp() override {
     ASSERT_EQ(RunCommand("command -v ffmpeg ffprobe >/dev/null").status, 0)
         << "needs ffmpeg (scripts/install-deps.sh test)";
-    folder_ = fs::temp_directory_path() /
-              ("kestrel_capture_" + std::to_string(getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ =
+        fs::temp_directory_path() / ("kestrel_capture_" + std::to_string(getpid()) + "_" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     fs::create_directory_symlink(KESTREL_DATA, folder_ / "data");
   }
   void TearDown() override { fs::remove_all(folder_); }
 
-  HeadlessRun Kestrel(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  HeadlessRun Kestrel(const std::vector<std::string>& args,
+                      const std::vector<std::string>& env = {}) {
     return RunHeadless(KESTREL_BINARY, folder_, args, env);
   }
   // The output of a shell command run in the folder.
@@ -50,8 +51,8 @@ class CaptureProcess : public testing::Test {
 };
 
 // One second across the cut from the opening captions to the spindle (14151 ms).
-const std::vector<std::string> kCut = {"--start", "14000", "--end", "15000", "--size", "160x120",
-                                       "--fps", "25", "--seed", "7"};
+const std::vector<std::string> kCut = {"--start", "14000", "--end", "15000",  "--size",
+                                       "160x120", "--fps", "25",    "--seed", "7"};
 
 std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
   args.insert(args.end(), more.begin(), more.end());
@@ -82,7 +83,8 @@ TEST_F(CaptureProcess, SameSeedSameFramesAndTheMusicCutToTheRange) {
 // At 50 fps the capture's passes are the screenshots' own 20 ms steps.
 TEST_F(CaptureProcess, PngFramesAreTheScreenshotsAtTheirTimes) {
   const std::vector<std::string> common = {"--start", "14000", "--size", "160x120", "--seed", "7"};
-  HeadlessRun capture = Kestrel(With(common, {"--end", "14200", "--fps", "50", "--capture", "png/"}));
+  HeadlessRun capture =
+      Kestrel(With(common, {"--end", "14200", "--fps", "50", "--capture", "png/"}));
   ASSERT_EQ(capture.status, 0) << capture.err;
   std::string times;
   for (int t = 14000; t < 14200; t += 20) times += (times.empty() ? "" : ",") + std::to_string(t);
@@ -109,8 +111,9 @@ TEST_F(CaptureProcess, InterruptLeavesAPlayableFileOfTheFramesSoFar) {
   EXPECT_EQ(status, "130\n") << err;
   EXPECT_NE(err.find("kestrel: interrupted: int.mp4 holds the first "), std::string::npos) << err;
   EXPECT_FALSE(fs::exists(folder_ / "int.mp4.part"));
-  std::string frames = Shell("ffprobe -v error -count_frames -select_streams v "
-                             "-show_entries stream=nb_read_frames -of csv=p=0 int.mp4");
+  std::string frames = Shell(
+      "ffprobe -v error -count_frames -select_streams v "
+      "-show_entries stream=nb_read_frames -of csv=p=0 int.mp4");
   EXPECT_GT(std::atoi(frames.c_str()), 0) << frames;
   EXPECT_LT(std::atoi(frames.c_str()), 3635) << frames;
   EXPECT_EQ(Shell("ffmpeg -v error -i int.mp4 -f null - 2>&1; echo $?"), "0\n");
@@ -131,12 +134,20 @@ TEST_F(CaptureProcess, FailuresSayWhatAndLeaveNoFile) {
     const char* line;
   };
   const Case cases[] = {
-      {"no ffmpeg", "out.mp4", {"PATH=/nonexistent"},
+      {"no ffmpeg",
+       "out.mp4",
+       {"PATH=/nonexistent"},
        "kestrel: ffmpeg not found: install the ffmpeg package"},
-      {"unwritable target", "plain/out.mp4", {}, "kestrel: cannot write plain/out.mp4: Not a directory"},
+      {"unwritable target",
+       "plain/out.mp4",
+       {},
+       "kestrel: cannot write plain/out.mp4: Not a directory"},
       {"unknown extension", "out.avi", {}, "kestrel: out.avi: unknown extension"},
-      {"ffmpeg fails mid-way", "out.mkv", {"PATH=" + (folder_ / "fake").string() + ":/usr/bin:/bin"},
-       "kestrel: ffmpeg failed writing out.mkv: av_interleaved_write_frame(): No space left on device"},
+      {"ffmpeg fails mid-way",
+       "out.mkv",
+       {"PATH=" + (folder_ / "fake").string() + ":/usr/bin:/bin"},
+       "kestrel: ffmpeg failed writing out.mkv: av_interleaved_write_frame(): No space left on "
+       "device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

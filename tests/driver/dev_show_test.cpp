@@ -157,8 +157,9 @@ TEST_F(DevShow, KeysMoveTheShowAndAChangedImageAppears) {
                        (folder_ / "data/logo3.hwl").string() + "'")
                 .status,
             0);
-  EXPECT_TRUE(WaitFor([&] { return Errors().find("data/logo3.hwl reloaded") != std::string::npos; }))
-      << Errors();
+  EXPECT_TRUE(WaitFor([&] {
+    return Errors().find("data/logo3.hwl reloaded") != std::string::npos;
+  })) << Errors();
   Image after = TakeFrame("frame_140008.png", 2);
   std::vector<int> centre = Centre(after);
   EXPECT_NE(Centre(before), centre);

@@ -40,8 +40,10 @@ TEST(FfmpegPipe, ReadsEverythingOrReportsItsLastLine) {
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(WriteToFfmpeg(frame.data(), frame.size()));
   EXPECT_TRUE(FinishFfmpeg(&error)) << error;
 
-  ASSERT_TRUE(StartFfmpeg("/bin/sh", {"-c", "head -c 1000 >/dev/null; echo working; "
-                                             "echo 'No space left on device' >&2; exit 1"},
+  ASSERT_TRUE(StartFfmpeg("/bin/sh",
+                          {"-c",
+                           "head -c 1000 >/dev/null; echo working; "
+                           "echo 'No space left on device' >&2; exit 1"},
                           &error));
   bool stopped = false;
   for (int i = 0; i < 64 && !stopped; ++i) stopped = !WriteToFfmpeg(frame.data(), frame.size());

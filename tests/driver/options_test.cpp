@@ -62,9 +62,9 @@ TEST(Options, CaptureDefaultsAndRange) {
   EXPECT_TRUE(options.window);
   EXPECT_FALSE(options.mute);  // the music goes into the video
 
-  options = Parse({"--capture", "shots/", "--fps", "240", "--start", "14000", "--end", "14001",
-                   "--mute"},
-                  &ok, &error);
+  options =
+      Parse({"--capture", "shots/", "--fps", "240", "--start", "14000", "--end", "14001", "--mute"},
+            &ok, &error);
   ASSERT_TRUE(ok) << error;
   EXPECT_EQ(options.fps, 240);
   EXPECT_EQ(options.start, 14000);
@@ -76,8 +76,8 @@ TEST(Options, CaptureDefaultsAndRange) {
 TEST(Options, DevIsWindowedWithoutDialog) {
   bool ok;
   std::string error;
-  Options options = Parse({"--dev", "--size", "320x240", "--start", "49490", "--seed", "3"}, &ok,
-                          &error);
+  Options options =
+      Parse({"--dev", "--size", "320x240", "--start", "49490", "--seed", "3"}, &ok, &error);
   ASSERT_TRUE(ok) << error;
   ShowSettings settings = kDefaultShowSettings;
   ApplyOptions(options, &settings);

@@ -84,10 +84,10 @@ class Preload : public testing::Test {
 
 TEST_F(Preload, HandsOverWhatDecodingHereGives) {
   const ImageFile files[] = {
-      {"data/loading.hwl", Kind::kColour, 64}, {"data/logo1.hwl", Kind::kGrey, 32},
-      {"data/logo2.hwl", Kind::kMissing, 0},   {"data/logo3.hwl", Kind::kTruncated, 32},
+      {"data/loading.hwl", Kind::kColour, 64},   {"data/logo1.hwl", Kind::kGrey, 32},
+      {"data/logo2.hwl", Kind::kMissing, 0},     {"data/logo3.hwl", Kind::kTruncated, 32},
       {"data/flare.hwl", Kind::kZeroHeight, 16}, {"data/flare_big.hwl", Kind::kColour, 16},
-      {"data/glare.hwl", Kind::kColour, 8},    {"data/alpha1.hwl", Kind::kColour, 128},
+      {"data/glare.hwl", Kind::kColour, 8},      {"data/alpha1.hwl", Kind::kColour, 128},
   };
   std::mt19937 random(4);
   for (const ImageFile& file : files)
@@ -119,8 +119,8 @@ TEST_F(Preload, HandsOverWhatDecodingHereGives) {
   ASSERT_TRUE(program.ok) << program.error;
   EXPECT_EQ(program.pixels, direct.pixels);
   ASSERT_EQ(program.pixels.size(), 256u * 256 * 4);
-  EXPECT_NE(std::memcmp(program.pixels.data(), program.pixels.data() + 4, program.pixels.size() - 4),
-            0)
+  EXPECT_NE(
+      std::memcmp(program.pixels.data(), program.pixels.data() + 4, program.pixels.size() - 4), 0)
       << "a flat picture shows nothing of the seed";
 }
 
@@ -129,9 +129,9 @@ TEST_F(Preload, ProgramThatCannotRunKeepsItsMessage) {
   StartPreload();
   StartPreload();
   WaitPreload();
-  for (const char* name : {"data/loading.hwl", "data/logo1.hwl", "data/logo2.hwl",
-                           "data/logo3.hwl", "data/flare.hwl", "data/flare_big.hwl",
-                           "data/glare.hwl", "data/alpha1.hwl"})
+  for (const char* name :
+       {"data/loading.hwl", "data/logo1.hwl", "data/logo2.hwl", "data/logo3.hwl", "data/flare.hwl",
+        "data/flare_big.hwl", "data/glare.hwl", "data/alpha1.hwl"})
     EXPECT_EQ(TakePreloadedImage(name).status, HwlStatus::kCannotOpen) << name;
   emkGenTextureImage program = TakePreloadedProgram();
   FinishPreload();

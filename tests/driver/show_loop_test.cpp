@@ -16,8 +16,8 @@ TEST(MainLoop, NoiseOverlayRule) {
   const struct {
     int32_t t;
     double alpha;
-  } cases[] = {{0, 0},        {120000, 0},   {120001, 0.6}, {130000, 0.6}, {140007, 0.6},
-               {140008, 0},   {140009, 0.3}, {145400, 0.3}, {145900, 0.3}};
+  } cases[] = {{0, 0},      {120000, 0},   {120001, 0.6}, {130000, 0.6}, {140007, 0.6},
+               {140008, 0}, {140009, 0.3}, {145400, 0.3}, {145900, 0.3}};
   for (const auto& c : cases) EXPECT_EQ(NoiseOverlayAlpha(c.t), c.alpha) << c.t;
 }
 

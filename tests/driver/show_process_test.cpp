@@ -20,7 +20,6 @@
 #include "image_io.h"
 #include "run_command.h"
 
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -63,8 +62,8 @@ enum class Data { kComplete, kNoTrack, kTrackNotMp3, kZeroHeightLoading, kNoLogo
 
 void WriteShowData(const fs::path& folder, Data data) {
   fs::create_directories(folder / "data");
-  for (const char* name : {"loading", "logo1", "logo2", "logo3", "flare", "flare_big", "glare",
-                           "alpha1"})
+  for (const char* name :
+       {"loading", "logo1", "logo2", "logo3", "flare", "flare_big", "glare", "alpha1"})
     WriteTinyHwl(folder / "data" / (std::string(name) + ".hwl"));
   std::ofstream(folder / "data/bw_one.tex", std::ios::binary) << std::string(22020, '\0');
   WriteSilentMp3(folder / "data/diravuder.mp3");
@@ -96,9 +95,9 @@ std::string Report(const char* module, const char* message) {
 class ShowProcess : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("kestrel_show_" + std::to_string(getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ =
+        fs::temp_directory_path() / ("kestrel_show_" + std::to_string(getpid()) + "_" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
   }
   void TearDown() override { fs::remove_all(folder_); }
@@ -128,9 +127,15 @@ TEST_F(ShowProcess, FailuresWriteTheReportAndExitWithOne) {
       {"missing track", Data::kNoTrack, play, "FMOD", "File not found"},
       {"track not MP3", Data::kTrackNotMp3, play, "FMOD", "Unknown file format"},
       {"zero-height image", Data::kZeroHeightLoading, play, "emkTexture", "Could not load Texture"},
-      {"no display for the dialog", Data::kComplete, {"--window", "--mute"}, "Startup Dialog",
+      {"no display for the dialog",
+       Data::kComplete,
+       {"--window", "--mute"},
+       "Startup Dialog",
        "Can`t create startup dialog"},
-      {"full screen without the mode", Data::kComplete, {"--no-dialog", "--mute"}, "emkWinAPI",
+      {"full screen without the mode",
+       Data::kComplete,
+       {"--no-dialog", "--mute"},
+       "emkWinAPI",
        "Screen resolution is not supported by your gfx card!"},
   };
   for (const ReportCase& c : cases) {
@@ -150,8 +155,8 @@ TEST_F(ShowProcess, PlaysAfterTheDialogUnderXvfb) {
   ASSERT_EQ(RunCommand("command -v xvfb-run xdotool >/dev/null").status, 0)
       << "needs xvfb and xdotool (scripts/install-deps.sh test)";
   WriteShowData(folder_, Data::kComplete);
-  std::ofstream(folder_ / "play.sh") << "#!/bin/sh\nexec " KESTREL_BINARY
-                                        " --window --mute --start 145000 2>stderr.txt\n";
+  std::ofstream(folder_ / "play.sh")
+      << "#!/bin/sh\nexec " KESTREL_BINARY " --window --mute --start 145000 2>stderr.txt\n";
   fs::permissions(folder_ / "play.sh", fs::perms::owner_exec, fs::perm_options::add);
   const std::string command = "cd '" + folder_.string() + "' && timeout 120 xvfb-run -a -n " +
                               std::to_string(105 + getpid() % 400 * 10) +
@@ -181,8 +186,8 @@ TEST_F(ShowProcess, UsageErrorIsOneLineAndStatusTwo) {
 
 TEST_F(ShowProcess, ScreenshotsAreRepeatable) {
   WriteShowData(folder_, Data::kComplete);
-  const std::vector<std::string> args = {"--screenshot", "0,100", "--out", "shots", "--size",
-                                         "160x120", "--seed", "7"};
+  const std::vector<std::string> args = {"--screenshot", "0,100",   "--out",  "shots",
+                                         "--size",       "160x120", "--seed", "7"};
   ASSERT_EQ(RunKestrel(folder_, args).status, 0);
   std::string first = ReadFile(folder_ / "shots/frame_100.png");
   ASSERT_EQ(RunKestrel(folder_, args).status, 0);

@@ -28,18 +28,18 @@ void Apply(FakeMusic* music, TransportCommand command) {
 }
 
 const std::map<std::string, DevKey> kKeys = {
-    {"Space", DevKey::kPause},      {"Left", DevKey::kBack},        {"Right", DevKey::kForward},
-    {"sLeft", DevKey::kBackFine},   {"sRight", DevKey::kForwardFine}, {"PgUp", DevKey::kBackFar},
-    {"PgDn", DevKey::kForwardFar},  {"Home", DevKey::kHome},        {"1", DevKey::kScene1},
-    {"2", DevKey::kScene2},         {"3", DevKey::kScene3},         {"4", DevKey::kScene4},
-    {"5", DevKey::kScene5},         {"6", DevKey::kScene6},         {"7", DevKey::kScene7},
-    {"[", DevKey::kLoopStart},      {"]", DevKey::kLoopEnd},        {"L", DevKey::kLoopToggle},
+    {"Space", DevKey::kPause},     {"Left", DevKey::kBack},          {"Right", DevKey::kForward},
+    {"sLeft", DevKey::kBackFine},  {"sRight", DevKey::kForwardFine}, {"PgUp", DevKey::kBackFar},
+    {"PgDn", DevKey::kForwardFar}, {"Home", DevKey::kHome},          {"1", DevKey::kScene1},
+    {"2", DevKey::kScene2},        {"3", DevKey::kScene3},           {"4", DevKey::kScene4},
+    {"5", DevKey::kScene5},        {"6", DevKey::kScene6},           {"7", DevKey::kScene7},
+    {"[", DevKey::kLoopStart},     {"]", DevKey::kLoopEnd},          {"L", DevKey::kLoopToggle},
 };
 
 std::string SceneOf(SceneCallback init) {
   const std::map<SceneCallback, std::string> names = {
-      {OpeningInit, "S1"},    {SpindleInit, "S2"}, {SpiralWebInit, "S3"}, {LightRingsInit, "S4"},
-      {GlareWaveInit, "S5"},  {VortexInit, "S6"},  {ClosingInit, "S7"}};
+      {OpeningInit, "S1"},   {SpindleInit, "S2"}, {SpiralWebInit, "S3"}, {LightRingsInit, "S4"},
+      {GlareWaveInit, "S5"}, {VortexInit, "S6"},  {ClosingInit, "S7"}};
   auto found = names.find(init);
   return found == names.end() ? "?" : found->second;
 }
@@ -97,8 +97,7 @@ TEST(Transport, KeysClockAndFrames) {
       {"empty loop range loops nothing", 0, "f ] L +100 f", "0:S1 100"},
       {"pause holds at 145399", 145300, "f +99 f Space +1000 f +1000 f Space f +1 f +1000 f",
        "145300:S7 145399 145399= 145399= 145399 145400= 145400="},
-      {"seek while paused", 2000, "Space Right f +500 f Space +20 f",
-       "3000:S1= 3000= 3020"},
+      {"seek while paused", 2000, "Space Right f +500 f Space +20 f", "3000:S1= 3000= 3020"},
       {"clamped at 0", 500, "f Left f sLeft f PgUp f Home f", "500:S1 0:S1 0:S1 0:S1 0:S1"},
       {"clamped at 145400, paused there", 145000, "f PgDn f +5 f Space +5 f Home f",
        "145000:S7 145400:S7= 145400= 145400= 0:S1="},
@@ -124,10 +123,11 @@ TEST(Timeline, BlockLookup) {
     int32_t t;
     int32_t index, scene;
     const char* name;
-  } cases[] = {{-5, 1, 1, "opening"},     {0, 1, 1, "opening"},       {14150, 1, 1, "opening"},
-               {14151, 2, 2, "spindle"},  {46245, 4, 5, "glare wave"}, {120008, 9, 3, "spiral web"},
-               {121500, 10, 4, "light rings"}, {122008, 11, 6, "vortex"}, {145400, 15, 7, "closing"},
-               {145900, 15, 7, "closing"}};
+  } cases[] = {{-5, 1, 1, "opening"},          {0, 1, 1, "opening"},
+               {14150, 1, 1, "opening"},       {14151, 2, 2, "spindle"},
+               {46245, 4, 5, "glare wave"},    {120008, 9, 3, "spiral web"},
+               {121500, 10, 4, "light rings"}, {122008, 11, 6, "vortex"},
+               {145400, 15, 7, "closing"},     {145900, 15, 7, "closing"}};
   for (const auto& c : cases) {
     TimelineBlock block = FindTimelineBlock(c.t);
     EXPECT_EQ(block.index, c.index) << c.t;

@@ -41,13 +41,22 @@ TEST_F(LightVolume, DrawSendsTheSlicesInOneBatchAndTheSidesInAnother) {
   std::erase_if(glRecording.calls, [](const GlCall& call) {
     return call.name == "glIsEnabled" || call.name == "glGetIntegerv";
   });
-  std::vector<std::string> expected = {
-      "glEnable",          "glBindTexture",        "glNormal3f",
-      "glEnableClientState", "glEnableClientState", "glEnableClientState",
-      "glTexCoordPointer", "glColorPointer",       "glVertexPointer",
-      "glDrawArrays",      "glDisableClientState", "glDisableClientState",
-      "glDisableClientState", "glBindTexture",     "glColor4f",
-      "glBegin"};
+  std::vector<std::string> expected = {"glEnable",
+                                       "glBindTexture",
+                                       "glNormal3f",
+                                       "glEnableClientState",
+                                       "glEnableClientState",
+                                       "glEnableClientState",
+                                       "glTexCoordPointer",
+                                       "glColorPointer",
+                                       "glVertexPointer",
+                                       "glDrawArrays",
+                                       "glDisableClientState",
+                                       "glDisableClientState",
+                                       "glDisableClientState",
+                                       "glBindTexture",
+                                       "glColor4f",
+                                       "glBegin"};
   for (int face = 0; face < 4; ++face) {
     expected.push_back("glNormal3f");
     for (int corner = 0; corner < 4; ++corner) {
@@ -61,9 +70,11 @@ TEST_F(LightVolume, DrawSendsTheSlicesInOneBatchAndTheSidesInAnother) {
 
   const auto& calls = glRecording.calls;
   EXPECT_EQ(calls[0], (GlCall{"glEnable", {GL_TEXTURE_2D}}));
-  EXPECT_EQ(calls[1], (GlCall{"glBindTexture", {GL_TEXTURE_2D, double(volume_.sliceTexture.glName)}}));
+  EXPECT_EQ(calls[1],
+            (GlCall{"glBindTexture", {GL_TEXTURE_2D, double(volume_.sliceTexture.glName)}}));
   EXPECT_EQ(calls[9], (GlCall{"glDrawArrays", {GL_QUADS, 0, 4 * 31}}));
-  EXPECT_EQ(calls[13], (GlCall{"glBindTexture", {GL_TEXTURE_2D, double(volume_.sideTexture.glName)}}));
+  EXPECT_EQ(calls[13],
+            (GlCall{"glBindTexture", {GL_TEXTURE_2D, double(volume_.sideTexture.glName)}}));
   EXPECT_PRED2(SameAsFloats, calls[14], (GlCall{"glColor4f", {0.6, 0.3, 0.0, 1.0}}));
   EXPECT_EQ(calls[15], (GlCall{"glBegin", {GL_QUADS}}));
   EXPECT_EQ(calls.back(), (GlCall{"glDisable", {GL_TEXTURE_2D}}));
@@ -108,11 +119,10 @@ TEST_F(LightVolume, SideFacesCloseTheVolumeAlongTheDirection) {
     emkVec3 p;
     float s, t;
   };
-  const Corner faces[4][4] = {
-      {{kP1, 1, 1}, {kP2, 0, 1}, {far(kP2), 0, 0}, {far(kP1), 1, 0}},
-      {{kP2, 0, 1}, {kP3, 1, 1}, {far(kP3), 1, 0.1f}, {far(kP2), 0, 0.1f}},
-      {{kP3, 0, 1}, {kP4, 1, 1}, {far(kP4), 1, 0.1f}, {far(kP3), 0, 0.1f}},
-      {{kP4, 1, 1}, {kP1, 0, 1}, {far(kP1), 0, 0.1f}, {far(kP4), 1, 0.1f}}};
+  const Corner faces[4][4] = {{{kP1, 1, 1}, {kP2, 0, 1}, {far(kP2), 0, 0}, {far(kP1), 1, 0}},
+                              {{kP2, 0, 1}, {kP3, 1, 1}, {far(kP3), 1, 0.1f}, {far(kP2), 0, 0.1f}},
+                              {{kP3, 0, 1}, {kP4, 1, 1}, {far(kP4), 1, 0.1f}, {far(kP3), 0, 0.1f}},
+                              {{kP4, 1, 1}, {kP1, 0, 1}, {far(kP1), 0, 0.1f}, {far(kP4), 1, 0.1f}}};
   const double normals[4][3] = {{0, 1, 0}, {0, -1, 0}, {-1, 0, 0}, {1, 0, 0}};
   std::vector<GlCall> expected;
   for (int f = 0; f < 4; ++f) {
@@ -127,8 +137,7 @@ TEST_F(LightVolume, SideFacesCloseTheVolumeAlongTheDirection) {
   ASSERT_NE(begin, calls.end());
   std::vector<GlCall> sides(begin + 1, calls.end() - 2);
   ASSERT_EQ(sides.size(), expected.size());
-  for (size_t i = 0; i < sides.size(); ++i)
-    EXPECT_PRED2(SameAsFloats, sides[i], expected[i]) << i;
+  for (size_t i = 0; i < sides.size(); ++i) EXPECT_PRED2(SameAsFloats, sides[i], expected[i]) << i;
 }
 
 TEST_F(LightVolume, FadedSlicesAreLeftOutOnlyUnderAdditiveBlending) {

@@ -52,8 +52,8 @@ class TextureFiles : public testing::Test {
       ForwardHaar(in[0].data(), out[0].data(), width, height, width, height, levels);
       QuantisePlane(out[0].data(), coefficients[0].data(), width, height, levels, 8, &scales[0]);
     } else {
-      ForwardTransformColour(in[0].data(), in[1].data(), in[2].data(), out[0].data(),
-                             out[1].data(), out[2].data(), width, height, width, height, levels);
+      ForwardTransformColour(in[0].data(), in[1].data(), in[2].data(), out[0].data(), out[1].data(),
+                             out[2].data(), width, height, width, height, levels);
       const double* planes[3] = {out[0].data(), out[1].data(), out[2].data()};
       int32_t* quantised[3] = {coefficients[0].data(), coefficients[1].data(),
                                coefficients[2].data()};
@@ -62,9 +62,9 @@ class TextureFiles : public testing::Test {
     const int32_t* planes[3] = {coefficients[0].data(), coefficients[1].data(),
                                 coefficients[2].data()};
     const BandScales* tables[3] = {&scales[0], &scales[1], &scales[2]};
-    EXPECT_EQ(WriteHwl(Path(name).c_str(), planes, width, height, bitsPerPixel, levels, tables,
-                       bits),
-              HwlStatus::kOk);
+    EXPECT_EQ(
+        WriteHwl(Path(name).c_str(), planes, width, height, bitsPerPixel, levels, tables, bits),
+        HwlStatus::kOk);
     return Path(name);
   }
 
@@ -110,8 +110,8 @@ TEST_P(TextureUpload, SpecifiesTheImageThenTheChainThenFilterAndWrap) {
       break;
     case Kind::kGenerated:
       emkGenTextureCreate(&generated,
-                          WriteBytes("a.tex", std::vector<uint8_t>(kTexFileBytes, 0)).c_str(),
-                          16, 3, c.mipmaps);
+                          WriteBytes("a.tex", std::vector<uint8_t>(kTexFileBytes, 0)).c_str(), 16,
+                          3, c.mipmaps);
       name = generated.glName, pixels = generated.pixels.data(), size = generated.width;
       break;
     case Kind::kImage:
@@ -131,9 +131,9 @@ TEST_P(TextureUpload, SpecifiesTheImageThenTheChainThenFilterAndWrap) {
       {"glTexImage2D",
        {GL_TEXTURE_2D, 0, double(components), 16, 16, 0, double(format), GL_UNSIGNED_BYTE, data}}};
   if (c.mipmaps)
-    expected.push_back({"gluBuild2DMipmaps",
-                        {GL_TEXTURE_2D, double(components), 16, 16, double(format),
-                         GL_UNSIGNED_BYTE, data}});
+    expected.push_back(
+        {"gluBuild2DMipmaps",
+         {GL_TEXTURE_2D, double(components), 16, 16, double(format), GL_UNSIGNED_BYTE, data}});
   const double minFilter = c.mipmaps ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR;
   const double magFilter = c.mipmaps ? GL_NEAREST : GL_LINEAR;
   expected.push_back({"glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter}});
@@ -143,17 +143,14 @@ TEST_P(TextureUpload, SpecifiesTheImageThenTheChainThenFilterAndWrap) {
 
   ASSERT_FALSE(glRecording.calls.empty());
   EXPECT_EQ(glRecording.calls.front().name, "glGenTextures");
-  EXPECT_EQ(std::vector<GlCall>(glRecording.calls.begin() + 1, glRecording.calls.end()),
-            expected);
+  EXPECT_EQ(std::vector<GlCall>(glRecording.calls.begin() + 1, glRecording.calls.end()), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, TextureUpload,
-                         testing::Values(UploadCase{Kind::kHwl, false},
-                                         UploadCase{Kind::kHwl, true},
-                                         UploadCase{Kind::kGenerated, false},
-                                         UploadCase{Kind::kGenerated, true},
-                                         UploadCase{Kind::kImage, false},
-                                         UploadCase{Kind::kImage, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TextureUpload,
+    testing::Values(UploadCase{Kind::kHwl, false}, UploadCase{Kind::kHwl, true},
+                    UploadCase{Kind::kGenerated, false}, UploadCase{Kind::kGenerated, true},
+                    UploadCase{Kind::kImage, false}, UploadCase{Kind::kImage, true}));
 
 // ---- HWL images ----
 
@@ -266,8 +263,8 @@ TEST_F(TextureFiles, ReloadKeepsTheNameOrTheOldImage) {
   EXPECT_EQ(CountGlCalls("gluBuild2DMipmaps"), 1u);
 
   emkGenTexture generated;
-  emkGenTextureCreate(&generated, WriteBytes("a.tex", std::vector<uint8_t>(kTexFileBytes, 0)).c_str(),
-                      16, 3, true);
+  emkGenTextureCreate(
+      &generated, WriteBytes("a.tex", std::vector<uint8_t>(kTexFileBytes, 0)).c_str(), 16, 3, true);
   glRecording.calls.clear();
   WriteBytes("short.tex", std::vector<uint8_t>(kTexFileBytes - 1, 0));
   EXPECT_NE(emkGenTextureReload(&generated, Path("short.tex").c_str()), "");

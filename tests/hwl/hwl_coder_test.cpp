@@ -38,16 +38,15 @@ TEST(HwlCoder, EncodesSymbolsAndValues) {
     size_t n = c.coefficients.size();
     std::vector<uint8_t> symbols(n), values(n);
     uint32_t s = 0, v = 0;
-    EncodePlane(c.coefficients.data(), symbols.data(), values.data(), &s, &v,
-                static_cast<int>(n), 1, c.bits);
+    EncodePlane(c.coefficients.data(), symbols.data(), values.data(), &s, &v, static_cast<int>(n),
+                1, c.bits);
     symbols.resize(s);
     values.resize(v);
     EXPECT_EQ(symbols, c.symbols) << c.name;
     EXPECT_EQ(values, c.values) << c.name;
 
     std::vector<int32_t> back(n, 99);
-    DecodePlane(back.data(), symbols.data(), s, values.data(), v, static_cast<int>(n), 1,
-                c.bits);
+    DecodePlane(back.data(), symbols.data(), s, values.data(), v, static_cast<int>(n), 1, c.bits);
     EXPECT_EQ(back, c.coefficients) << c.name;
   }
 }
@@ -63,20 +62,32 @@ struct DecodeCase {
 TEST(HwlCoder, ReadsBlocksFromAFile) {
   const DecodeCase cases[] = {
       {"worked example", 4, 4, 4, 8, 4, {0x72, 0x08}, {0x35, 0x79}, kWorked},
-      {"S=5 uses two bits of the last byte", 4, 2, 8, 5, 8, {0xaa, 0xff},
-       {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, -5, 0, 0, 0}},
-      {"B=3 values straddle bytes", 4, 2, 3, 8, 8, {0xaa, 0xaa}, {0xd1, 0x58, 0xbf},
+      {"S=5 uses two bits of the last byte",
+       4,
+       2,
+       8,
+       5,
+       8,
+       {0xaa, 0xff},
+       {1, 2, 3, 4, 5, 6, 7, 8},
+       {1, 2, 3, 4, -5, 0, 0, 0}},
+      {"B=3 values straddle bytes",
+       4,
+       2,
+       3,
+       8,
+       8,
+       {0xaa, 0xaa},
+       {0xd1, 0x58, 0xbf},
        {1, 2, 3, 4, 5, 6, 7, 5}},
-      {"longest B=4 run is 64 zeros", 13, 5, 4, 3, 2, {0x2d}, {0x9f},
-       Join({Zeros(64), {9}})},
+      {"longest B=4 run is 64 zeros", 13, 5, 4, 3, 2, {0x2d}, {0x9f}, Join({Zeros(64), {9}})},
       {"a run stops at the plane end", 2, 2, 4, 2, 1, {0x0d}, {0x0f}, Zeros(4)},
       {"a short stream leaves zeros", 2, 2, 8, 1, 1, {0x02}, {7}, {7, 0, 0, 0}},
       {"a run without its high part ends", 2, 2, 8, 1, 1, {0x01}, {7}, Zeros(4)},
       {"values run out", 2, 2, 8, 2, 1, {0x0a}, {7}, {7, 0, 0, 0}},
   };
   for (const DecodeCase& c : cases) {
-    HwlHeader header =
-        OnePlaneHeader(c.width, c.height, 0, c.bits, c.symbolCount, c.valueCount);
+    HwlHeader header = OnePlaneHeader(c.width, c.height, 0, c.bits, c.symbolCount, c.valueCount);
     std::istringstream in(OnePlaneFile(header, c.symbolBlock, c.valueBlock));
     std::vector<int32_t> planes[3];
     BandScales scales[3];
@@ -154,9 +165,8 @@ TEST(HwlCoder, PackedDecodingAgreesWithDecodePlane) {
       }
       if (held > 0) valueBlock.push_back(acc & 255);
 
-      std::istringstream in(
-          OnePlaneFile(OnePlaneHeader(w, h, 0, bits, symbolCount, valueCount), symbolBlock,
-                       valueBlock));
+      std::istringstream in(OnePlaneFile(OnePlaneHeader(w, h, 0, bits, symbolCount, valueCount),
+                                         symbolBlock, valueBlock));
       std::vector<int32_t> planes[3];
       BandScales scales[3];
       ASSERT_EQ(ReadHwlStream(in, planes, scales), HwlStatus::kOk);

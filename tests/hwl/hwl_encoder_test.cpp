@@ -34,8 +34,8 @@ void ReferenceForward(const double* src, double* dst, int cw, int ch, int w, int
 TEST(HwlEncoder, ForwardTransformMatchesTheStepByStepRule) {
   const struct {
     int cw, ch, w, h, levels;
-  } cases[] = {{8, 8, 8, 8, 2},   {16, 12, 16, 12, 1}, {13, 7, 13, 7, 1}, {1, 1, 1, 1, 0},
-               {5, 3, 5, 3, 2},   {12, 10, 15, 11, 1}, {2, 9, 4, 9, 3},   {64, 32, 64, 32, 4}};
+  } cases[] = {{8, 8, 8, 8, 2}, {16, 12, 16, 12, 1}, {13, 7, 13, 7, 1}, {1, 1, 1, 1, 0},
+               {5, 3, 5, 3, 2}, {12, 10, 15, 11, 1}, {2, 9, 4, 9, 3},   {64, 32, 64, 32, 4}};
   std::mt19937 rng(13);
   for (const auto& c : cases) {
     const size_t n = size_t(c.w) * c.h;
@@ -120,10 +120,10 @@ TEST(HwlEncoder, ZeroSmallCoefficientsSparesTheApproximation) {
                                0.1, 0.2,  -0.7, 0.75,  //
                                0,   1,    -1,   0.76,  //
                                2,   0.3,  0,    -0.75};
-  std::vector<double> expected = {0.5, -0.5, 0, 3,  //
-                                  0.1, 0.2,  0, 0,  //
+  std::vector<double> expected = {0.5, -0.5, 0,  3,     //
+                                  0.1, 0.2,  0,  0,     //
                                   0,   1,    -1, 0.76,  //
-                                  2,   0,    0, 0};
+                                  2,   0,    0,  0};
   EXPECT_EQ(ZeroSmallCoefficients(plane.data(), 0.75, 4, 4, 0), 5);
   EXPECT_EQ(plane, expected);
   std::vector<int32_t> q = {0, 1, 0, -2, 0};

@@ -15,11 +15,15 @@ constexpr double kR = kHwlSynthesis;
 // A header with the given fields; counts and widths for one plane.
 inline HwlHeader OnePlaneHeader(int width, int height, int levels, int bits, uint32_t symbols,
                                 uint32_t values) {
-  return HwlHeader{{'H', 'W', 'L'}, static_cast<uint16_t>(width),
-                   static_cast<uint16_t>(height), 8, static_cast<uint8_t>(levels),
-                   {symbols, 0, 0}, {values, 0, 0},
-                   {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits),
-                    static_cast<uint8_t>(bits)}};
+  return HwlHeader{
+      {'H', 'W', 'L'},
+      static_cast<uint16_t>(width),
+      static_cast<uint16_t>(height),
+      8,
+      static_cast<uint8_t>(levels),
+      {symbols, 0, 0},
+      {values, 0, 0},
+      {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits), static_cast<uint8_t>(bits)}};
 }
 
 inline std::string HeaderBytes(const HwlHeader& header) {
@@ -52,8 +56,8 @@ inline std::string WriteToString(const std::vector<std::vector<int32_t>>& planes
     s[i] = &scales[i];
   }
   std::stringstream out;
-  HwlStatus status = WriteHwlStream(out, p, width, height, planes.size() == 3 ? 24 : 8, levels,
-                                    s, bits);
+  HwlStatus status =
+      WriteHwlStream(out, p, width, height, planes.size() == 3 ? 24 : 8, levels, s, bits);
   return status == HwlStatus::kOk ? out.str() : std::string();
 }
 
@@ -65,8 +69,7 @@ inline std::string EncodeImage(const std::vector<std::vector<double>>& source, i
   if (source.size() == 3)
     ForwardTransformColour(source[0].data(), source[1].data(), source[2].data(), t[0].data(),
                            t[1].data(), t[2].data(), width, height, width, height, levels);
-  else
-    ForwardHaar(source[0].data(), t[0].data(), width, height, width, height, levels);
+  else ForwardHaar(source[0].data(), t[0].data(), width, height, width, height, levels);
   std::vector<std::vector<int32_t>> q(source.size(), std::vector<int32_t>(n));
   BandScales scales[3] = {};
   for (size_t p = 0; p < source.size(); ++p)

@@ -45,15 +45,25 @@ double Rule(const int rule[2], int j, const double* lo, const double* hi) {
 
 TEST(HwlInverse, SmoothingRule) {
   const LineCase cases[] = {
-      {"rising line", {10, 20, 30, 40}, {0, 0, 0, 0},
+      {"rising line",
+       {10, 20, 30, 40},
+       {0, 0, 0, 0},
        {{0, -1}, {0, -1}, {1, 0}, {1, 2}, {2, 1}, {2, 3}, {3, -1}, {3, -1}}},
-      {"equal neighbours", {10, 20, 20, 40}, {0, 0, 0, 0},
+      {"equal neighbours",
+       {10, 20, 20, 40},
+       {0, 0, 0, 0},
        {{0, -1}, {0, -1}, {1, -1}, {1, 2}, {2, 1}, {2, -1}, {3, -1}, {3, -1}}},
-      {"detail present", {10, 20, 30, 40}, {0, 5, 0, 0},
+      {"detail present",
+       {10, 20, 30, 40},
+       {0, 5, 0, 0},
        {{0, -1}, {0, -1}, {1, -1}, {1, -1}, {2, -1}, {2, 3}, {3, -1}, {3, -1}}},
-      {"detail at the ends", {10, 20, 30, 40}, {3, 0, 0, -2},
+      {"detail at the ends",
+       {10, 20, 30, 40},
+       {3, 0, 0, -2},
        {{0, -1}, {0, -1}, {1, -1}, {1, 2}, {2, 1}, {2, -1}, {3, -1}, {3, -1}}},
-      {"flat", {50, 50, 50, 50}, {0, 0, 0, 0},
+      {"flat",
+       {50, 50, 50, 50},
+       {0, 0, 0, 0},
        {{0, -1}, {0, -1}, {1, -1}, {1, -1}, {2, -1}, {2, -1}, {3, -1}, {3, -1}}},
   };
   for (const LineCase& c : cases) {
@@ -103,8 +113,7 @@ void ReferenceLine(const double* lo, const double* hi, int h, double* even, doub
 void ReferenceInverse(double* src, double* dst, int cw, int ch, int w, int h, int d) {
   if (d > 0) ReferenceInverse(src, src, cw / 2, ch / 2, w, h, d - 1);
   int hw = cw / 2, hh = ch / 2;
-  std::vector<double> u(size_t(w) * h), t(size_t(w) * h), lo(h + w), hi(h + w), e(h + w),
-      o(h + w);
+  std::vector<double> u(size_t(w) * h), t(size_t(w) * h), lo(h + w), hi(h + w), e(h + w), o(h + w);
   for (int x = 0; x < cw; ++x) {
     for (int k = 0; k < hh; ++k) {
       lo[k] = src[k * w + x];
@@ -131,8 +140,8 @@ TEST(HwlInverse, MatchesTheStepByStepTransform) {
   ForEachKernelWidth([] {
     const struct {
       int w, h, levels;
-    } sizes[] = {{8, 8, 0},   {8, 8, 2},  {16, 12, 1}, {13, 7, 1}, {32, 32, 3},
-                 {6, 10, 3},  {1, 1, 0},  {2, 1, 0},   {5, 3, 2},  {64, 8, 4}};
+    } sizes[] = {{8, 8, 0},  {8, 8, 2}, {16, 12, 1}, {13, 7, 1}, {32, 32, 3},
+                 {6, 10, 3}, {1, 1, 0}, {2, 1, 0},   {5, 3, 2},  {64, 8, 4}};
     // Few distinct values, so the equality tests of the smoothing rule fire.
     const double pool[] = {0, 0, 0, 0, 1, 1, 2.5, -3, 7};
     std::mt19937 rng(11);
@@ -160,9 +169,7 @@ TEST(HwlInverse, MatchesTheStepByStepTransform) {
 // compiler may swap in any build; every NaN packs to 0.
 TEST(HwlInverse, BuildsAgreeBitForBitOnSpecialValues) {
   const double pool[] = {0, -0.0, 0, 1, 1, NAN, INFINITY, -INFINITY, 2.5};
-  const struct {
-    int w, h, levels;
-  } sizes[] = {{32, 32, 2}, {40, 24, 1}, {13, 7, 1}, {96, 16, 0}};
+  const struct { int w, h, levels; } sizes[] = {{32, 32, 2}, {40, 24, 1}, {13, 7, 1}, {96, 16, 0}};
   std::mt19937 rng(29);
   for (const auto& s : sizes) {
     std::vector<double> plane(size_t(s.w) * s.h);
@@ -212,7 +219,7 @@ TEST(HwlInverse, PacksRoundingHalfToEven) {
   const struct {
     double v;
     uint8_t expected;
-  } cases[] = {{254.5, 254}, {254.51, 255}, {255, 255}, {1e9, 255}, {1.5, 2}, {2.5, 2},
+  } cases[] = {{254.5, 254}, {254.51, 255}, {255, 255}, {1e9, 255}, {1.5, 2},       {2.5, 2},
                {0.5, 0},     {-3, 0},       {0, 0},     {NAN, 0},   {INFINITY, 255}};
   for (const auto& c : cases) EXPECT_EQ(PackSample(c.v), c.expected) << c.v;
 
@@ -226,8 +233,8 @@ TEST(HwlInverse, PacksRoundingHalfToEven) {
 // The row packers of every kernel build against the one-sample rules, with
 // each edge value in every lane position.
 TEST(HwlInverse, RowPackersMatchTheSampleRules) {
-  const double edges[] = {254.5, 254.51, 255,   1e9,  1.5,      2.5,       0.5, -3,
-                          0,     -0.0,   NAN,   -NAN, INFINITY, -INFINITY, 127.5, 0.49999};
+  const double edges[] = {254.5, 254.51, 255, 1e9,  1.5,      2.5,       0.5,   -3,
+                          0,     -0.0,   NAN, -NAN, INFINITY, -INFINITY, 127.5, 0.49999};
   std::vector<double> y, u, v;
   for (int shift = 0; shift < 8; ++shift)
     for (size_t i = 0; i < std::size(edges); ++i) {
@@ -287,12 +294,19 @@ TEST(HwlInverse, LoadHwlMatchesThePlaneOperations) {
   ForEachKernelWidth([] {
     const struct {
       int w, h, levels, bitsPerPixel;
-    } cases[] = {{16, 16, 2, 8}, {32, 16, 1, 24}, {24, 40, 3, 24}, {13, 11, 1, 24},
-                 {9, 6, 2, 8},   {8, 8, 0, 24},   {4, 2, 5, 24},   {1, 1, 0, 8},
+    } cases[] = {{16, 16, 2, 8},
+                 {32, 16, 1, 24},
+                 {24, 40, 3, 24},
+                 {13, 11, 1, 24},
+                 {9, 6, 2, 8},
+                 {8, 8, 0, 24},
+                 {4, 2, 5, 24},
+                 {1, 1, 0, 8},
                  // Large enough to be shared with the helper thread, in
                  // chunks of row pairs; the last chunk of the grey one has
                  // one pair and its last row is odd.
-                 {1024, 1024, 3, 24}, {260, 259, 1, 8}};
+                 {1024, 1024, 3, 24},
+                 {260, 259, 1, 8}};
     std::mt19937 rng(5);
     for (const auto& c : cases) {
       const int planeCount = c.bitsPerPixel == 24 ? 3 : 1;
@@ -320,8 +334,8 @@ TEST(HwlInverse, LoadHwlMatchesThePlaneOperations) {
         InverseHaar(d[0].data(), out[0].data(), c.w, c.h, c.w, c.h, c.levels);
         PackGrey(out[0].data(), expected.data(), c.w, c.h);
       } else {
-        InverseTransformColour(d[0].data(), d[1].data(), d[2].data(), out[0].data(),
-                               out[1].data(), out[2].data(), c.w, c.h, c.levels);
+        InverseTransformColour(d[0].data(), d[1].data(), d[2].data(), out[0].data(), out[1].data(),
+                               out[2].data(), c.w, c.h, c.levels);
         PackBgr(out[0].data(), out[1].data(), out[2].data(), expected.data(), c.w, c.h);
       }
       EXPECT_EQ(pixels, expected) << c.w << " x " << c.h << " levels " << c.levels;

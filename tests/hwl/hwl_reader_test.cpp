@@ -41,7 +41,12 @@ TEST(HwlReader, RefusesHostileAndTruncatedFiles) {
       {"empty file", 8, [](std::string& f) { f.clear(); }, S::kTruncated},
       {"half a header", 8, [](std::string& f) { f.resize(20); }, S::kTruncated},
       {"16 bits per pixel", 8, [](std::string& f) { f[7] = 16; }, S::kNotAnImage},
-      {"not an image comes first", 24, [](std::string& f) { f[7] = 0; f[8] = 99; f[33] = 0; },
+      {"not an image comes first", 24,
+       [](std::string& f) {
+         f[7] = 0;
+         f[8] = 99;
+         f[33] = 0;
+       },
        S::kNotAnImage},
       {"levels 17", 8, [](std::string& f) { f[8] = 17; }, S::kBadLevels},
       {"levels before value bits", 8,
@@ -53,11 +58,20 @@ TEST(HwlReader, RefusesHostileAndTruncatedFiles) {
       {"value bits 0", 8, [](std::string& f) { f[33] = 0; }, S::kBadValueBits},
       {"value bits 9 in plane 2", 24, [](std::string& f) { f[35] = 9; }, S::kBadValueBits},
       {"grey ignores planes 1 and 2", 8,
-       [](std::string& f) { f[34] = 0; f[35] = 77; Put32(f, 13, 0xffffffff); }, S::kOk},
+       [](std::string& f) {
+         f[34] = 0;
+         f[35] = 77;
+         Put32(f, 13, 0xffffffff);
+       },
+       S::kOk},
       {"width 0", 8, [](std::string& f) { Put16(f, 3, 0); }, S::kBadSize},
       {"height 0", 8, [](std::string& f) { Put16(f, 5, 0); }, S::kBadSize},
       {"width 16385", 8, [](std::string& f) { Put16(f, 3, 16385); }, S::kBadSize},
-      {"too many pixels", 24, [](std::string& f) { Put16(f, 3, 16384); Put16(f, 5, 16384); },
+      {"too many pixels", 24,
+       [](std::string& f) {
+         Put16(f, 3, 16384);
+         Put16(f, 5, 16384);
+       },
        S::kBadSize},
       {"cut in the scale tables", 24, [](std::string& f) { f.resize(36 + 30); }, S::kTruncated},
       {"cut in the last block", 24, [](std::string& f) { f.pop_back(); }, S::kTruncated},
@@ -66,11 +80,23 @@ TEST(HwlReader, RefusesHostileAndTruncatedFiles) {
       {"value count far beyond the file", 24, [](std::string& f) { Put32(f, 29, 0xffffffff); },
        S::kTruncated},
       {"stream shorter than the plane", 8,
-       [](std::string& f) { Put32(f, 9, 3); Put32(f, 21, 0); }, S::kOk},
+       [](std::string& f) {
+         Put32(f, 9, 3);
+         Put32(f, 21, 0);
+       },
+       S::kOk},
       {"size not a multiple of the stages", 8,
-       [](std::string& f) { Put16(f, 3, 13); Put16(f, 5, 11); }, S::kOk},
+       [](std::string& f) {
+         Put16(f, 3, 13);
+         Put16(f, 5, 11);
+       },
+       S::kOk},
       {"stages larger than the image", 8,
-       [](std::string& f) { Put16(f, 3, 3); Put16(f, 5, 1); }, S::kOk},
+       [](std::string& f) {
+         Put16(f, 3, 3);
+         Put16(f, 5, 1);
+       },
+       S::kOk},
   };
   for (const HostileCase& c : cases) {
     std::string file = c.bitsPerPixel == 8 ? grey : colour;
@@ -117,8 +143,7 @@ TEST(HwlReader, NotAnImageLeavesPlanesAlone) {
 }
 
 TEST(HwlReader, FilesByName) {
-  const std::string path =
-      testing::TempDir() + "hwl_reader_" + std::to_string(getpid()) + ".hwl";
+  const std::string path = testing::TempDir() + "hwl_reader_" + std::to_string(getpid()) + ".hwl";
   const std::string file = EncodeImage(Ramp(8, 8, 3), 8, 8, 1, 8);
   FILE* f = fopen(path.c_str(), "wb");
   ASSERT_TRUE(f);

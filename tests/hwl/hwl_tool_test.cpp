@@ -4,19 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
-std::string Dir() {
-  return testing::TempDir() + "hwl_tool_test_" + std::to_string(getpid()) + "_";
-}
+std::string Dir() { return testing::TempDir() + "hwl_tool_test_" + std::to_string(getpid()) + "_"; }
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -113,8 +111,7 @@ TEST_F(HwlTool, EncodeDecodeInfo) {
 
     ToolRun info = Tool("info " + hwl);
     EXPECT_EQ(info.code, 0);
-    EXPECT_NE(info.out.find("bitsPerPixel: " + std::to_string(c.bitsPerPixel)),
-              std::string::npos);
+    EXPECT_NE(info.out.find("bitsPerPixel: " + std::to_string(c.bitsPerPixel)), std::string::npos);
     EXPECT_NE(info.out.find("scales[0]:"), std::string::npos);
 
     ASSERT_EQ(Tool("decode " + hwl + " " + d + c.out).code, 0) << c.out;

@@ -11,7 +11,7 @@ struct LoadCase {
   const char* name;
   const char* glLibrary;
   const char* gluLibrary;
-  const char* module;   // nullptr: the table is complete
+  const char* module;  // nullptr: the table is complete
   const char* problem;
 };
 
@@ -24,7 +24,8 @@ TEST(GlLoad, ProblemsNameTheLibraryOrTheEntryPoint) {
        "Could not load OpenGL from libKestrelNoGL.so.1"},
       {"no GLU", kOpenGlLibrary, "libKestrelNoGLU.so.1", "GLu",
        "Could not load GLu from libKestrelNoGLU.so.1"},
-      {"not a GL library", "libm.so.6", kGluLibrary, "OpenGL", "Could not load glClear from libm.so.6"},
+      {"not a GL library", "libm.so.6", kGluLibrary, "OpenGL",
+       "Could not load glClear from libm.so.6"},
       {"not a GLU library", kOpenGlLibrary, "libm.so.6", "GLu",
        "Could not load gluPerspective from libm.so.6"},
   };

@@ -32,7 +32,8 @@ TEST(FmodErrorText, ReportTexts) {
   const Case cases[] = {
       {0, "No errors"},
       {1, "Cannot call this command after FSOUND_Init.  Call FSOUND_Close first"},
-      {6, "Soundcard does not support the features needed for this soundsystem (16bit stereo output)"},
+      {6,
+       "Soundcard does not support the features needed for this soundsystem (16bit stereo output)"},
       {9, "File not found"},
       {10, "Unknown file format"},
       {11, "Error loading file"},
@@ -53,10 +54,10 @@ constexpr int64_t kMs = 1000000;
 // a main loop would. Positions advance `rate` ms per real ms.
 struct ClockCase {
   const char* name;
-  bool audio;            // false: music off or no device
-  double rate;           // audio ms per real ms
-  int burst;             // callbacks handed over at once at start
-  int64_t stopMs;        // callbacks stop (device gone) after this time
+  bool audio;      // false: music off or no device
+  double rate;     // audio ms per real ms
+  int burst;       // callbacks handed over at once at start
+  int64_t stopMs;  // callbacks stop (device gone) after this time
 };
 
 constexpr double kPeriodMs = 1024 * 1000.0 / 44100;  // one device buffer
@@ -77,7 +78,7 @@ TEST(DemoClock, Properties) {
     SCOPED_TRACE(c.name);
     DemoClock clock;
     StartDemoClock(&clock, start);
-    int k = 0;            // next callback
+    int k = 0;  // next callback
     int32_t last = 0;
     int64_t lastNs = start;
     int64_t lastCallbackNs = start;
@@ -100,7 +101,8 @@ TEST(DemoClock, Properties) {
       }
       ASSERT_GE(now, last) << "went back at " << (ns - start) / kMs << " ms";
       double elapsedMs = static_cast<double>(ns - lastNs) / kMs;
-      ASSERT_LE(now - last, elapsedMs * (1 + kClockSlew) + 1) << "stepped at " << (ns - start) / kMs << " ms";
+      ASSERT_LE(now - last, elapsedMs * (1 + kClockSlew) + 1)
+          << "stepped at " << (ns - start) / kMs << " ms";
       last = now;
       lastNs = ns;
     }
@@ -197,7 +199,8 @@ class MusicFiles : public testing::Test {
     std::string source = std::string(name) + ".wav";
     WriteFile(source.c_str(), wav + pcm);
     std::string command = "lame --quiet '" + (dir / source).string() + "' '" + Path(name) + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "needs lame (scripts/install-deps.sh test): " << command;
+    ASSERT_EQ(std::system(command.c_str()), 0)
+        << "needs lame (scripts/install-deps.sh test): " << command;
   }
 
   static std::string Path(const char* name) { return (dir / name).string(); }
@@ -213,13 +216,12 @@ TEST_F(MusicFiles, OpenCodes) {
     int32_t code;
   };
   const Case cases[] = {
-      {"tone.mp3", 0},       {"mono22.mp3", 0},  {"stereo48.mp3", 0},
-      {"missing.mp3", 9},    {"notes.mp3", 10},  {"empty.mp3", 10},
-      {"folder.mp3", 11},    {"missing/x.mp3", 9},
-      {"zeros.mp3", 10},  // 16 MiB of nothing like a frame
-      {"long.mp3", 0},    // 17 MiB: streamed, no size limit
+      {"tone.mp3", 0},      {"mono22.mp3", 0}, {"stereo48.mp3", 0}, {"missing.mp3", 9},
+      {"notes.mp3", 10},    {"empty.mp3", 10}, {"folder.mp3", 11},  {"missing/x.mp3", 9},
+      {"zeros.mp3", 10},     // 16 MiB of nothing like a frame
+      {"long.mp3", 0},       // 17 MiB: streamed, no size limit
       {"overclaim.mp3", 0},  // its Info frame left unread
-      {"/dev/zero", 11},  // not a regular file: cannot seek
+      {"/dev/zero", 11},     // not a regular file: cannot seek
   };
   for (bool musicOn : {false, true}) {
     for (const Case& c : cases) {
@@ -237,7 +239,8 @@ TEST_F(MusicFiles, StartMusicReports) {
     const char* file;
     const char* message;
   };
-  for (const Case& c : {Case{"missing.mp3", "File not found"}, Case{"notes.mp3", "Unknown file format"}}) {
+  for (const Case& c :
+       {Case{"missing.mp3", "File not found"}, Case{"notes.mp3", "Unknown file format"}}) {
     SCOPED_TRACE(c.file);
     fs::remove(dir / "error.txt");
     std::string track = Path(c.file);
@@ -251,8 +254,9 @@ TEST_F(MusicFiles, StartMusicReports) {
     char text[512] = {};
     std::fread(text, 1, sizeof text - 1, file);
     std::fclose(file);
-    EXPECT_EQ(std::string(text), std::string("Sorry, but the following module had something to say:\r\n\r\nFMOD\r\n") +
-                                     c.message + "\r\n");
+    EXPECT_EQ(std::string(text),
+              std::string("Sorry, but the following module had something to say:\r\n\r\nFMOD\r\n") +
+                  c.message + "\r\n");
   }
 }
 
@@ -282,7 +286,8 @@ TEST_F(MusicFiles, ClockRunsPastTheEnd) {
     double slept = 0;  // measured before the read, so the clock has run at least as long
     for (int i = 0; i < 25; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      slept = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+      slept = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                  .count();
       int32_t now = ReadDemoClock();
       ASSERT_GE(now, last);
       last = now;
@@ -305,7 +310,8 @@ TEST_F(MusicFiles, DecodedOutput) {
     setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
     ASSERT_EQ(PlayMusic(Path(name).c_str(), true), 0);
     // Until half a second has gone out (a busy machine may take longer).
-    for (int i = 0; i < 1500 && (!fs::exists(out) || fs::file_size(out) < 44100 * 4 / 2 + 8192); ++i) {
+    for (int i = 0; i < 1500 && (!fs::exists(out) || fs::file_size(out) < 44100 * 4 / 2 + 8192);
+         ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     StopMusic();
@@ -329,7 +335,8 @@ TEST_F(MusicFiles, DecodedOutput) {
     }
     ASSERT_LT(first, lastSound);
     size_t crossings = 0;
-    for (size_t i = first + 1; i <= lastSound; ++i) crossings += (samples[2 * i - 2] < 0) != (samples[2 * i] < 0);
+    for (size_t i = first + 1; i <= lastSound; ++i)
+      crossings += (samples[2 * i - 2] < 0) != (samples[2 * i] < 0);
     // The encoder pads the start and the end with up to a few frames of 1152 samples.
     double soundSeconds = static_cast<double>(lastSound - first) / 44100;
     EXPECT_NEAR(soundSeconds, 0.3, 0.03);

@@ -76,14 +76,14 @@ TEST(GlareWave, RenderDrawsFlareRaysAndSheetInTheirFrames) {
   GlareWaveRender();
 
   const double turn = std::sin(t / 8000.0) * 90;
-  EXPECT_EQ(SceneSteps(),
-            (std::vector<std::string>{"identity", Rotate(turn, 0, 0, 1),
-                                      Draw(GL_QUADS, 8, " blend texture"), Rotate(turn, 1, 0, 0),
-                                      Rotate(turn, 0, 1, 0), Draw(GL_TRIANGLES, 300, " blend texture"),
-                                      "identity", "translate" + Floats({-4, -4, -4}),
-                                      Rotate(std::sin(t / 3500.0) * 15, 0, 0, 1),
-                                      Rotate(std::sin(t / 3200.0) * 5, 1, 0, 0),
-                                      Draw(GL_QUADS, 80 * 80 * 4, " blend texture")}));
+  EXPECT_EQ(
+      SceneSteps(),
+      (std::vector<std::string>{
+          "identity", Rotate(turn, 0, 0, 1), Draw(GL_QUADS, 8, " blend texture"),
+          Rotate(turn, 1, 0, 0), Rotate(turn, 0, 1, 0), Draw(GL_TRIANGLES, 300, " blend texture"),
+          "identity", "translate" + Floats({-4, -4, -4}),
+          Rotate(std::sin(t / 3500.0) * 15, 0, 0, 1), Rotate(std::sin(t / 3200.0) * 5, 1, 0, 0),
+          Draw(GL_QUADS, 80 * 80 * 4, " blend texture")}));
   const std::vector<GlCall> binds = CallsNamed("glBindTexture");
   ASSERT_GE(binds.size(), 3u);
   const uint32_t textures[3] = {kFlareBig, kGlare, kBwOne};
@@ -125,7 +125,8 @@ TEST(GlareWave, RenderDrawsFlareRaysAndSheetInTheirFrames) {
     SCOPED_TRACE(testing::Message() << i << ", " << j);
     const double w = std::sin(rad(j / 80.0 + t / 80.0)) + std::sin(rad(t / 80.0 + 80 * j)) +
                      std::sin(rad(j / 80.0 + t / 80.0) / 200) / 8000;
-    const double k = 2 * std::sin(rad(i / 80.0 + t / 80.0)) + std::sin(rad(i / 80.0 + t / 80.0) / 200) / 8000;
+    const double k =
+        2 * std::sin(rad(i / 80.0 + t / 80.0)) + std::sin(rad(i / 80.0 + t / 80.0) / 200) / 8000;
     const TexturedVertex want[4] = {
         Textured((i - 1) / 80.0, j / 80.0, 0.1 * i - 0.1, 0.1 * j - 0.1, 0.1 * i + w),
         Textured(i / 80.0, j / 80.0, 0.1 * i + 0.1, 0.1 * j - 0.1, 0.1 * i + k + w),

@@ -90,10 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CaptionBar, PaintsAnOpaqueBlackBandWithBlendingOff) {
   UseRecordingGl();
   DrawCaptionBar();
-  const Calls expected = {{"glDisable", {GL_BLEND}},      {"glColor4f", {0, 0, 0, 1}},
-                          {"glBegin", {GL_QUADS}},        {"glVertex3f", {-1, 0.5, -1}},
-                          {"glVertex3f", {5, 0.5, -1}},   {"glVertex3f", {5, 1.2, -1}},
-                          {"glVertex3f", {-1, 1.2, -1}},  {"glEnd", {}},
+  const Calls expected = {{"glDisable", {GL_BLEND}},     {"glColor4f", {0, 0, 0, 1}},
+                          {"glBegin", {GL_QUADS}},       {"glVertex3f", {-1, 0.5, -1}},
+                          {"glVertex3f", {5, 0.5, -1}},  {"glVertex3f", {5, 1.2, -1}},
+                          {"glVertex3f", {-1, 1.2, -1}}, {"glEnd", {}},
                           {"glEnable", {GL_BLEND}}};
   const Calls body = Body();
   ASSERT_EQ(body.size(), expected.size());
@@ -104,7 +104,8 @@ TEST(Caption, EachRowMapsItsQuarterOfTheSheetTopToBottom) {
   struct Case {
     int row;
     double x, y, size, alpha;
-  } cases[] = {{1, 0, 0.4, 1, 1}, {2, -2, 0.25, 2, 0.1}, {3, 1.6, 0.34, 1.3, 0.3}, {4, 0.1, 0.45, 1, 1}};
+  } cases[] = {
+      {1, 0, 0.4, 1, 1}, {2, -2, 0.25, 2, 0.1}, {3, 1.6, 0.34, 1.3, 0.3}, {4, 0.1, 0.45, 1, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     UseRecordingGl();

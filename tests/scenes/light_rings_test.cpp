@@ -100,7 +100,8 @@ TEST(LightRings, RenderTurnsEveryPanelFurtherWithoutReset) {
     if (step.rfind("quads", 0) != 0 && step.rfind("triangles", 0) != 0) continue;
     const Batch& b = batches.at(batch++);
     if (b.vertices.size() != 4) continue;
-    step += " colour" + Floats({b.colours[0][0], b.colours[0][1], b.colours[0][2], b.colours[0][3]});
+    step +=
+        " colour" + Floats({b.colours[0][0], b.colours[0][1], b.colours[0][2], b.colours[0][3]});
     for (int k = 0; k < 4; ++k) {
       const std::array<float, 3> corner = {float(kQuad[k].x), float(kQuad[k].y), float(kQuad[k].z)};
       EXPECT_EQ(b.vertices[k], corner) << "panel corner " << k;
@@ -156,7 +157,8 @@ TEST(LightRings, FlaresAndGlowsAreThreePlaneSprites) {
           Textured(1, 0, x, y + d, z - d), Textured(0, 0, x, y + d, z + d),
           Textured(0, 1, x - d, y, z + d), Textured(1, 1, x - d, y, z - d),
           Textured(1, 0, x + d, y, z - d), Textured(0, 0, x + d, y, z + d)};
-      for (int k = 0; k < 12; ++k) EXPECT_EQ(size.vertices[(i - 1) * 12 + k], want[k]) << i << " " << k;
+      for (int k = 0; k < 12; ++k)
+        EXPECT_EQ(size.vertices[(i - 1) * 12 + k], want[k]) << i << " " << k;
     }
   }
 }
@@ -168,7 +170,8 @@ TEST(LightRings, GlowsLeftOutOnlyWhereTheyAddNothing) {
     int32_t t;
     bool standing;  // else blending is off: alpha 0 still paints
     bool glows;
-  } cases[] = {{69500, true, true}, {72500, true, false}, {72500, false, true}, {128500, true, true}};
+  } cases[] = {
+      {69500, true, true}, {72500, true, false}, {72500, false, true}, {128500, true, true}};
   LoadShow();
   EnterLightRings(13);
   for (const Case& c : cases) {

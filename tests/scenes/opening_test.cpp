@@ -29,8 +29,9 @@ TEST(Opening, CaptionsByTime) {
     demoTime = c.t;
     UseRecordingGl();
     c.render();
-    const std::vector<Overlay> expected = {Bar(), Caption(0, 0.4, 1, 1, kLogo1, 1),
-                                           Caption(1.6, 0.34, 1.3, Pulse(c.t), kLogo1, c.pulsingRow)};
+    const std::vector<Overlay> expected = {
+        Bar(), Caption(0, 0.4, 1, 1, kLogo1, 1),
+        Caption(1.6, 0.34, 1.3, Pulse(c.t), kLogo1, c.pulsingRow)};
     EXPECT_EQ(RecordedOverlays(), expected);
     EXPECT_TRUE(RecordedBatches().size() == 3) << "bar and two captions, nothing else";
     EXPECT_EQ(StateAfterRecordedCalls(), StandingState());

@@ -73,7 +73,8 @@ inline void CompareWithGolden(const fs::path& rendered, const std::string& name)
   for (size_t p = 0; p < pixels; ++p) {
     int worst = 0;
     for (int c = 0; c < got.channels; ++c) {
-      int d = std::abs(int(got.bytes[p * got.channels + c]) - int(want.bytes[p * got.channels + c]));
+      int d =
+          std::abs(int(got.bytes[p * got.channels + c]) - int(want.bytes[p * got.channels + c]));
       total += d;
       worst = std::max(worst, d);
     }
@@ -92,9 +93,9 @@ inline void CompareWithGolden(const fs::path& rendered, const std::string& name)
 // golden/<scene>_<time>.png.
 inline void CheckGoldenFrames(const std::string& scene, int32_t start,
                               const std::vector<int32_t>& times) {
-  const fs::path folder = fs::temp_directory_path() /
-                          ("kestrel_pictures_" + scene + "_" + std::to_string(start) + "_" +
-                           std::to_string(getpid()));
+  const fs::path folder =
+      fs::temp_directory_path() /
+      ("kestrel_pictures_" + scene + "_" + std::to_string(start) + "_" + std::to_string(getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
   fs::create_directory_symlink(KESTREL_DATA_DIR, folder / "data");

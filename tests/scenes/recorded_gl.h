@@ -42,7 +42,7 @@ inline void PrintTo(const GlState& s, std::ostream* out) {
 
 // What every scene callback may assume on entry and must leave on return.
 inline GlState StandingState() {
-  return GlState{{GL_BLEND}, {},         GL_SRC_ALPHA, GL_ONE, GL_LEQUAL, GL_SMOOTH,
+  return GlState{{GL_BLEND},   {},       GL_SRC_ALPHA, GL_ONE, GL_LEQUAL, GL_SMOOTH,
                  GL_MODELVIEW, "camera", true,         0,      0};
 }
 
@@ -173,7 +173,7 @@ inline std::vector<Batch> RecordedBatches() {
 
 // A caption bar, a caption or a noise overlay, as the helpers drew it.
 struct Overlay {
-  std::string kind;  // "bar", "caption", "noise"
+  std::string kind;                           // "bar", "caption", "noise"
   double x = 0, y = 0, width = 0, alpha = 0;  // width: 1.8 * size
   uint32_t texture = 0;
   int row = 0;

@@ -56,7 +56,8 @@ inline std::vector<std::string> SceneSteps() {
     else if (n == "glBegin") mode = GLenum(call.args[0]), vertices = 0;
     else if (n == "glVertex3f") ++vertices;
     else if (n == "glEnd") steps.push_back(Draw(mode, vertices, switches()));
-    else if (n == "glDrawArrays") steps.push_back(Draw(GLenum(call.args[0]), int(call.args[2]), switches()));
+    else if (n == "glDrawArrays")
+      steps.push_back(Draw(GLenum(call.args[0]), int(call.args[2]), switches()));
   }
   return steps;
 }
@@ -88,7 +89,8 @@ inline std::vector<TexturedVertex> TexturedArray(size_t n) {
     else if (!texCoords || !positions) return {};
     else {
       const auto read = [](const GlCall& pointer, int k) {
-        int floats = pointer.args[2] ? int(pointer.args[2]) / int(sizeof(float)) : int(pointer.args[0]);
+        int floats =
+            pointer.args[2] ? int(pointer.args[2]) / int(sizeof(float)) : int(pointer.args[0]);
         return ArrayAt(pointer.args[3]) + k * floats;
       };
       std::vector<TexturedVertex> vertices;

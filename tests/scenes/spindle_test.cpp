@@ -41,13 +41,14 @@ TEST(Spindle, OneBatchOfElevenTrianglesPerParticleWhiteThenPulsing) {
   } cases[] = {
       {14200, 1, 1, 1, 0.02f, 0.02f},
       {21188, 1, 1, 1, 0.02f, 0.02f},
-      {21189, float(std::fabs(std::sin(21189 / 560.0))), float(std::fabs(std::cos(21189 / 560.0)) / 2),
-       0, 0.01f, 0.007f},
-      {30000, float(std::fabs(std::sin(30000 / 560.0))), float(std::fabs(std::cos(30000 / 560.0)) / 2),
-       0, 0.01f, 0.007f},
+      {21189, float(std::fabs(std::sin(21189 / 560.0))),
+       float(std::fabs(std::cos(21189 / 560.0)) / 2), 0, 0.01f, 0.007f},
+      {30000, float(std::fabs(std::sin(30000 / 560.0))),
+       float(std::fabs(std::cos(30000 / 560.0)) / 2), 0, 0.01f, 0.007f},
   };
   texLogo1.glName = kLogo1;
-  for (int i = 1; i <= kParticles; ++i) particlesA.particles[i].pos = {0.01 * i, -0.02 * i, -0.03 * i};
+  for (int i = 1; i <= kParticles; ++i)
+    particlesA.particles[i].pos = {0.01 * i, -0.02 * i, -0.03 * i};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.t);
     demoTime = c.t;
@@ -83,9 +84,9 @@ TEST(Spindle, OneBatchOfElevenTrianglesPerParticleWhiteThenPulsing) {
       }
     }
     EXPECT_EQ(RecordedOverlays(),
-              (std::vector<Overlay>{Bar(), Caption(0.1, 0.45, 1, 1, kLogo1, 4),
-                                    Caption(0, 0.3, 2, std::fabs(std::sin(c.t / 280.0)) / 10,
-                                            kLogo1, 4)}));
+              (std::vector<Overlay>{
+                  Bar(), Caption(0.1, 0.45, 1, 1, kLogo1, 4),
+                  Caption(0, 0.3, 2, std::fabs(std::sin(c.t / 280.0)) / 10, kLogo1, 4)}));
     EXPECT_EQ(StateAfterRecordedCalls(), StandingState());
   }
 }
@@ -96,10 +97,11 @@ TEST(Spindle, PostMovesAlongTheSpindleAndRestartsPastItsTip) {
     int32_t age;
     double z;
     bool restarts;
-  } cases[] = {{0, 0, false}, {4000, -4, false}, {7999, -7.999, false},
+  } cases[] = {{0, 0, false},     {4000, -4, false},    {7999, -7.999, false},
                {8000, -8, false}, {8001, -8.001, true}, {12000, -12, true}};
   for (int i = 1; i <= kParticles; ++i) particlesA.particles[i].born = t;
-  for (int i = 1; i <= int(std::size(cases)); ++i) particlesA.particles[i].born = t - cases[i - 1].age;
+  for (int i = 1; i <= int(std::size(cases)); ++i)
+    particlesA.particles[i].born = t - cases[i - 1].age;
   demoTime = t;
   UseRecordingGl();
   SpindlePost();
@@ -116,9 +118,10 @@ TEST(Spindle, PostMovesAlongTheSpindleAndRestartsPastItsTip) {
   EXPECT_EQ(particlesA.particles[kParticles].pos.z, 0);
   const std::vector<GlCall> views = CallsNamed("gluLookAt");
   ASSERT_EQ(views.size(), 1u);
-  EXPECT_PRED2(SameAsFloats, views[0],
-               (GlCall{"gluLookAt",
-                       {2.5 * std::sin(t / 2500.0), 2 * std::cos(t / 3500.0), 0, 0, 0, 0, 0, 1, 0}}));
+  EXPECT_PRED2(
+      SameAsFloats, views[0],
+      (GlCall{"gluLookAt",
+              {2.5 * std::sin(t / 2500.0), 2 * std::cos(t / 3500.0), 0, 0, 0, 0, 0, 1, 0}}));
   EXPECT_EQ(StateAfterRecordedCalls(), StandingState());
 }
 

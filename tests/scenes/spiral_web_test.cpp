@@ -90,15 +90,15 @@ TEST(SpiralWeb, RenderDrawsTheWebThenTheCaptions) {
       const ParticleRecord& p = particlesA.particles[i];
       const double px = p.pos.x, py = p.pos.y, pz = p.pos.z;
       const double a = p.aux.x, b = p.aux.y, c = p.aux.z;
-      const Vertex web[8] = {At(-a, -b, c),   At(a, b, c),   At(px, py, pz), At(px, py, pz),
-                             At(-a, -b, -c),  At(a, b, -c),  At(px, py, pz), At(px, py, -pz)};
+      const Vertex web[8] = {At(-a, -b, c),  At(a, b, c),  At(px, py, pz), At(px, py, pz),
+                             At(-a, -b, -c), At(a, b, -c), At(px, py, pz), At(px, py, -pz)};
       const Colour colour = {float(i / 2 / 100.0), float(i / 8 / 100.0), 0, 0.02f};
       for (int k = 0; k < 8; ++k) {
         ASSERT_EQ(tris.vertices[(i - 1) * 8 + k], web[k]) << k;
         ASSERT_EQ(tris.colours[(i - 1) * 8 + k], colour) << k;
       }
-      const Vertex strands[6] = {At(-a, -b, c),    At(a, b, c),  At(px, py, pz),
-                                 At(-a, -b, -c),   At(a, b, -c), At(px, py, -pz)};
+      const Vertex strands[6] = {At(-a, -b, c),  At(a, b, c),  At(px, py, pz),
+                                 At(-a, -b, -c), At(a, b, -c), At(px, py, -pz)};
       for (int k = 0; k < 6; ++k) {
         ASSERT_EQ(lines.vertices[(i - 1) * 6 + k], strands[k]) << k;
         ASSERT_EQ(lines.colours[(i - 1) * 6 + k], (Colour{1, 1, 1, 0.1f})) << k;
@@ -110,10 +110,10 @@ TEST(SpiralWeb, RenderDrawsTheWebThenTheCaptions) {
     EXPECT_EQ(tris.colours[399 * 8], (Colour{2, 0.5f, 0, 0.02f}));
 
     EXPECT_EQ(RecordedOverlays(),
-              (std::vector<Overlay>{Bar(), Caption(0, 0.4, 1, 1, kLogo1, 1),
-                                    Caption((t - 50000) / 1500.0 - 2, 0.25, 2, 0.1, kLogo1, 2),
-                                    Caption(1.6, 0.34, 1.3, std::fabs(std::sin(t / 280.0)) / 3,
-                                            kLogo1, 3)}));
+              (std::vector<Overlay>{
+                  Bar(), Caption(0, 0.4, 1, 1, kLogo1, 1),
+                  Caption((t - 50000) / 1500.0 - 2, 0.25, 2, 0.1, kLogo1, 2),
+                  Caption(1.6, 0.34, 1.3, std::fabs(std::sin(t / 280.0)) / 3, kLogo1, 3)}));
     EXPECT_EQ(StateAfterRecordedCalls(), StandingState());
   }
 }

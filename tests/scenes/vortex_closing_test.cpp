@@ -39,7 +39,8 @@ TEST(VortexAndClosing, VortexTurnsEachSquareFurther) {
       want.push_back(Draw(GL_QUADS, 4, " blend texture"));
     }
     EXPECT_EQ(SceneSteps(), want);
-    EXPECT_EQ(CallsNamed("glBindTexture").at(0), (GlCall{"glBindTexture", {GL_TEXTURE_2D, kAlpha1}}));
+    EXPECT_EQ(CallsNamed("glBindTexture").at(0),
+              (GlCall{"glBindTexture", {GL_TEXTURE_2D, kAlpha1}}));
 
     const std::vector<Batch> batches = RecordedBatches();
     ASSERT_GE(batches.size(), 30u);
@@ -47,7 +48,8 @@ TEST(VortexAndClosing, VortexTurnsEachSquareFurther) {
     const std::array<float, 4> colour = {1, float(1 - pulse / 6), float(1 - pulse / 2), 0.05f};
     for (int i = 1; i <= 30; ++i) {
       const float s = float(i / 32.0);
-      const std::vector<std::array<float, 3>> corners = {{-s, -s, 0}, {s, -s, 0}, {s, s, 0}, {-s, s, 0}};
+      const std::vector<std::array<float, 3>> corners = {
+          {-s, -s, 0}, {s, -s, 0}, {s, s, 0}, {-s, s, 0}};
       EXPECT_EQ(batches[i - 1].vertices, corners) << i;
       EXPECT_EQ(batches[i - 1].colours[0], colour) << i;
     }
@@ -67,10 +69,12 @@ TEST(VortexAndClosing, VortexCaptionsFlickerThroughAllRows) {
     UseRecordingGl();
     VortexRender();
     EXPECT_EQ(RecordedOverlays(),
-              (std::vector<Overlay>{Bar(), Caption(0, 0.4, 1, 1, kLogo2, first),
-                                    Caption(-2, 0.25, 2, 0.1, kLogo2, second),
-                                    Caption(1.6, 0.34, 1.3, std::fabs(std::sin(t / 1000.0)) / 3, kLogo2, third),
-                                    {"noise", 0, 0, 0, std::fabs(std::sin(t / 1200.0)) / 2, kAlpha1}}))
+              (std::vector<Overlay>{
+                  Bar(),
+                  Caption(0, 0.4, 1, 1, kLogo2, first),
+                  Caption(-2, 0.25, 2, 0.1, kLogo2, second),
+                  Caption(1.6, 0.34, 1.3, std::fabs(std::sin(t / 1000.0)) / 3, kLogo2, third),
+                  {"noise", 0, 0, 0, std::fabs(std::sin(t / 1200.0)) / 2, kAlpha1}}))
         << t;
     rows[0].insert(first), rows[1].insert(second), rows[2].insert(third);
   }
@@ -85,8 +89,9 @@ TEST(VortexAndClosing, VortexPostMovesTheEyeAlongZ) {
     VortexPost();
     const std::vector<GlCall> views = CallsNamed("gluLookAt");
     ASSERT_EQ(views.size(), 1u);
-    EXPECT_PRED2(SameAsFloats, views[0],
-                 (GlCall{"gluLookAt", {0, 0, std::fabs(std::sin(t / 2000.0)) - 2, 0, 0, -1, 0, 1, 0}}));
+    EXPECT_PRED2(
+        SameAsFloats, views[0],
+        (GlCall{"gluLookAt", {0, 0, std::fabs(std::sin(t / 2000.0)) - 2, 0, 0, -1, 0, 1, 0}}));
     EXPECT_EQ(StateAfterRecordedCalls(), StandingState());
   }
 }
@@ -115,7 +120,8 @@ TEST(VortexAndClosing, ClosingDrawsThePictureBelowTheCentre) {
                                       {"glEnd", {}},
                                       {"glDisable", {GL_TEXTURE_2D}}};
     ASSERT_EQ(glRecording.calls.size(), want.size()) << t;
-    for (size_t k = 0; k < want.size(); ++k) EXPECT_PRED2(SameAsFloats, glRecording.calls[k], want[k]);
+    for (size_t k = 0; k < want.size(); ++k)
+      EXPECT_PRED2(SameAsFloats, glRecording.calls[k], want[k]);
     GlState moved = StandingState();
     moved.modelViewIdentity = false;  // the square's own transform; the next render resets it
     EXPECT_EQ(StateAfterRecordedCalls(), moved);

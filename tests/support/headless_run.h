@@ -29,9 +29,11 @@ inline HeadlessRun RunHeadless(const std::string& binary, const std::filesystem:
   for (char** e = environ; *e; ++e) {
     std::string var = *e;
     bool drop = false;
-    for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER="})
+    for (const char* name :
+         {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER="})
       drop |= var.rfind(name, 0) == 0;
-    for (const std::string& set : setEnv) drop |= var.rfind(set.substr(0, set.find('=') + 1), 0) == 0;
+    for (const std::string& set : setEnv)
+      drop |= var.rfind(set.substr(0, set.find('=') + 1), 0) == 0;
     if (!drop) env.push_back(var);
   }
   std::vector<char*> envp, argv;

@@ -50,7 +50,8 @@ std::vector<uint8_t> LayerBytes(int layer) {
 // Byte i holds (i x 3 + 1) mod 256 (every value in every channel of a
 // 16 x 16 layer, in a different order per channel).
 void FillMixed(int layer) {
-  for (size_t i = 0; i < TexLayerBytes(); ++i) texGen.layers[layer][i] = static_cast<uint8_t>(i * 3 + 1);
+  for (size_t i = 0; i < TexLayerBytes(); ++i)
+    texGen.layers[layer][i] = static_cast<uint8_t>(i * 3 + 1);
 }
 
 class ColourTest : public ::testing::Test {
@@ -67,62 +68,118 @@ struct PixelCase {
 
 TEST_F(ColourTest, PerPixelResults) {
   const PixelCase cases[] = {
-      {"scale RGB 1, 1, 1 copies", [](int s, int d) { scaleLayerRGB(s, d, 1, 1, 1); },
-       {12, 200, 255}, {12, 200, 255}},
-      {"scale RGB 2: 128 reaches 255", [](int s, int d) { scaleLayerRGB(s, d, 2, 2, 2); },
-       {128, 127, 0}, {255, 254, 0}},
+      {"scale RGB 1, 1, 1 copies",
+       [](int s, int d) { scaleLayerRGB(s, d, 1, 1, 1); },
+       {12, 200, 255},
+       {12, 200, 255}},
+      {"scale RGB 2: 128 reaches 255",
+       [](int s, int d) { scaleLayerRGB(s, d, 2, 2, 2); },
+       {128, 127, 0},
+       {255, 254, 0}},
       {"scale RGB: the product is single (10 x 0.7f is 7)",
-       [](int s, int d) { scaleLayerRGB(s, d, 0.7f, 1, 1); }, {10, 5, 5}, {7, 5, 5}},
-      {"scale RGB: negative and NaN give 0", [](int s, int d) { scaleLayerRGB(s, d, -1, kNaN, 0.5f); },
-       {100, 100, 255}, {0, 0, 127}},
-      {"adjust RGB -300, 0, 300", [](int s, int d) { adjustLayerRGB(s, d, -300, 0, 300); },
-       {50, 60, 70}, {0, 60, 255}},
+       [](int s, int d) { scaleLayerRGB(s, d, 0.7f, 1, 1); },
+       {10, 5, 5},
+       {7, 5, 5}},
+      {"scale RGB: negative and NaN give 0",
+       [](int s, int d) { scaleLayerRGB(s, d, -1, kNaN, 0.5f); },
+       {100, 100, 255},
+       {0, 0, 127}},
+      {"adjust RGB -300, 0, 300",
+       [](int s, int d) { adjustLayerRGB(s, d, -300, 0, 300); },
+       {50, 60, 70},
+       {0, 60, 255}},
       {"adjust RGB: 32-bit sums wrap",
-       [](int s, int d) { adjustLayerRGB(s, d, INT32_MAX, INT32_MAX, INT32_MIN); }, {1, 0, 0}, {0, 255, 0}},
-      {"sine at frequency 0 is 127", [](int s, int d) { sineLayerRGB(s, d, 0, 0, 0); },
-       {0, 100, 255}, {127, 127, 127}},
+       [](int s, int d) { adjustLayerRGB(s, d, INT32_MAX, INT32_MAX, INT32_MIN); },
+       {1, 0, 0},
+       {0, 255, 0}},
+      {"sine at frequency 0 is 127",
+       [](int s, int d) { sineLayerRGB(s, d, 0, 0, 0); },
+       {0, 100, 255},
+       {127, 127, 127}},
       {"sine at 0.5: the single pi puts byte 1 just past the crest",
-       [](int s, int d) { sineLayerRGB(s, d, 0.5f, 0.5f, 0.5f); }, {1, 0, 3}, {254, 127, 0}},
-      {"sine: NaN frequency gives 0", [](int s, int d) { sineLayerRGB(s, d, kNaN, 0, 0); },
-       {9, 9, 9}, {0, 127, 127}},
-      {"HSV: red + 120 is green", [](int s, int d) { adjustLayerHSV(s, d, 120, 0, 0); },
-       {255, 0, 0}, {0, 255, 0}},
-      {"HSV: red + 240 is blue", [](int s, int d) { adjustLayerHSV(s, d, 240, 0, 0); },
-       {255, 0, 0}, {0, 0, 255}},
-      {"HSV: hue -120 wraps to 240", [](int s, int d) { adjustLayerHSV(s, d, -120, 0, 0); },
-       {255, 0, 0}, {0, 0, 255}},
-      {"HSV: blue is 240, half of it green", [](int s, int d) { scaleLayerHSV(s, d, 0.5f, 1, 1); },
-       {0, 0, 255}, {0, 255, 0}},
-      {"HSV: cyan is 180", [](int s, int d) { adjustLayerHSV(s, d, -180, 0, 0); },
-       {0, 255, 255}, {255, 0, 0}},
-      {"HSV: saturation 0 gives grey at the maximum", [](int s, int d) { scaleLayerHSV(s, d, 1, 0, 1); },
-       {10, 200, 30}, {200, 200, 200}},
+       [](int s, int d) { sineLayerRGB(s, d, 0.5f, 0.5f, 0.5f); },
+       {1, 0, 3},
+       {254, 127, 0}},
+      {"sine: NaN frequency gives 0",
+       [](int s, int d) { sineLayerRGB(s, d, kNaN, 0, 0); },
+       {9, 9, 9},
+       {0, 127, 127}},
+      {"HSV: red + 120 is green",
+       [](int s, int d) { adjustLayerHSV(s, d, 120, 0, 0); },
+       {255, 0, 0},
+       {0, 255, 0}},
+      {"HSV: red + 240 is blue",
+       [](int s, int d) { adjustLayerHSV(s, d, 240, 0, 0); },
+       {255, 0, 0},
+       {0, 0, 255}},
+      {"HSV: hue -120 wraps to 240",
+       [](int s, int d) { adjustLayerHSV(s, d, -120, 0, 0); },
+       {255, 0, 0},
+       {0, 0, 255}},
+      {"HSV: blue is 240, half of it green",
+       [](int s, int d) { scaleLayerHSV(s, d, 0.5f, 1, 1); },
+       {0, 0, 255},
+       {0, 255, 0}},
+      {"HSV: cyan is 180",
+       [](int s, int d) { adjustLayerHSV(s, d, -180, 0, 0); },
+       {0, 255, 255},
+       {255, 0, 0}},
+      {"HSV: saturation 0 gives grey at the maximum",
+       [](int s, int d) { scaleLayerHSV(s, d, 1, 0, 1); },
+       {10, 200, 30},
+       {200, 200, 200}},
       {"HSV: grey hue -1 wraps to 359 when saturated",
-       [](int s, int d) { adjustLayerHSV(s, d, 0, 0.5f, 0); }, {200, 200, 200}, {200, 100, 101}},
-      {"HSV: unit factors truncate the round trip", [](int s, int d) { scaleLayerHSV(s, d, 1, 1, 1); },
-       {255, 0, 1}, {255, 0, 0}},
+       [](int s, int d) { adjustLayerHSV(s, d, 0, 0.5f, 0); },
+       {200, 200, 200},
+       {200, 100, 101}},
+      {"HSV: unit factors truncate the round trip",
+       [](int s, int d) { scaleLayerHSV(s, d, 1, 1, 1); },
+       {255, 0, 1},
+       {255, 0, 0}},
       {"HSV: 4 + (gc - rc) / delta is rounded once, to single",
-       [](int s, int d) { scaleLayerHSV(s, d, 1, 1, 1); }, {0, 63, 254}, {0, 62, 254}},
-      {"HSV: unit factors keep this one", [](int s, int d) { scaleLayerHSV(s, d, 1, 1, 1); },
-       {37, 150, 91}, {37, 150, 91}},
-      {"HSV: value offset", [](int s, int d) { adjustLayerHSV(s, d, 0, 0, -50); },
-       {10, 200, 30}, {7, 150, 22}},
-      {"HSV: all three offsets", [](int s, int d) { adjustLayerHSV(s, d, 7.3f, 0.1f, -3.6f); },
-       {200, 120, 40}, {196, 129, 19}},
-      {"HSV: all three factors", [](int s, int d) { scaleLayerHSV(s, d, 1.37f, 0.8f, 1.1f); },
-       {200, 120, 40}, {220, 175, 79}},
+       [](int s, int d) { scaleLayerHSV(s, d, 1, 1, 1); },
+       {0, 63, 254},
+       {0, 62, 254}},
+      {"HSV: unit factors keep this one",
+       [](int s, int d) { scaleLayerHSV(s, d, 1, 1, 1); },
+       {37, 150, 91},
+       {37, 150, 91}},
+      {"HSV: value offset",
+       [](int s, int d) { adjustLayerHSV(s, d, 0, 0, -50); },
+       {10, 200, 30},
+       {7, 150, 22}},
+      {"HSV: all three offsets",
+       [](int s, int d) { adjustLayerHSV(s, d, 7.3f, 0.1f, -3.6f); },
+       {200, 120, 40},
+       {196, 129, 19}},
+      {"HSV: all three factors",
+       [](int s, int d) { scaleLayerHSV(s, d, 1.37f, 0.8f, 1.1f); },
+       {200, 120, 40},
+       {220, 175, 79}},
       {"HSV: the sector constant is a double, not a single",
-       [](int s, int d) { adjustLayerHSV(s, d, 26.588233947753906f, 0, 0); }, {255, 0, 0}, {255, 112, 0}},
+       [](int s, int d) { adjustLayerHSV(s, d, 26.588233947753906f, 0, 0); },
+       {255, 0, 0},
+       {255, 112, 0}},
       {"HSV: a tiny negative hue rounds up to 360 and wraps to red",
-       [](int s, int d) { adjustLayerHSV(s, d, -1e-6f, 0, 0); }, {255, 0, 0}, {255, 0, 0}},
-      {"HSV: large hue wraps", [](int s, int d) { adjustLayerHSV(s, d, 3600120, 0, 0); },
-       {255, 0, 0}, {0, 255, 0}},
-      {"HSV: a hue of 1.2e32 wraps to its remainder 312", [](int s, int d) { scaleLayerHSV(s, d, 1e30f, 1, 1); },
-       {0, 255, 0}, {255, 0, 203}},
-      {"HSV: infinite hue is grey", [](int s, int d) { scaleLayerHSV(s, d, kInf, 1, 1); },
-       {0, 255, 0}, {255, 255, 255}},
-      {"HSV: NaN saturation stores 0 where it is used", [](int s, int d) { adjustLayerHSV(s, d, 0, kNaN, 0); },
-       {10, 200, 30}, {0, 200, 0}},
+       [](int s, int d) { adjustLayerHSV(s, d, -1e-6f, 0, 0); },
+       {255, 0, 0},
+       {255, 0, 0}},
+      {"HSV: large hue wraps",
+       [](int s, int d) { adjustLayerHSV(s, d, 3600120, 0, 0); },
+       {255, 0, 0},
+       {0, 255, 0}},
+      {"HSV: a hue of 1.2e32 wraps to its remainder 312",
+       [](int s, int d) { scaleLayerHSV(s, d, 1e30f, 1, 1); },
+       {0, 255, 0},
+       {255, 0, 203}},
+      {"HSV: infinite hue is grey",
+       [](int s, int d) { scaleLayerHSV(s, d, kInf, 1, 1); },
+       {0, 255, 0},
+       {255, 255, 255}},
+      {"HSV: NaN saturation stores 0 where it is used",
+       [](int s, int d) { adjustLayerHSV(s, d, 0, kNaN, 0); },
+       {10, 200, 30},
+       {0, 200, 0}},
   };
   for (const PixelCase& c : cases) {
     FillPixel(0, c.in);
@@ -146,7 +203,8 @@ TEST_F(ColourTest, Equalise) {
   EXPECT_EQ(PixelAt(1, 0), (Pixel{2, 5, 8})) << "from (1, 4, 7)";
   EXPECT_EQ(PixelAt(1, 28), (Pixel{253, 1, 4})) << "from (253, 0, 3)";
   stretchRGB(0, 2);
-  EXPECT_EQ(LayerBytes(2), LayerBytes(1)) << "a channel spanning 0 to 255 stretches as it equalises";
+  EXPECT_EQ(LayerBytes(2), LayerBytes(1))
+      << "a channel spanning 0 to 255 stretches as it equalises";
 }
 
 TEST_F(ColourTest, StretchWithinTheOccupiedRange) {
@@ -231,7 +289,8 @@ void EqualiseByPixel(int source, int dest, bool stretch) {
       table[c][v] = static_cast<uint8_t>(TexTrunc(std::nearbyint(static_cast<double>(acc))));
     }
   }
-  for (size_t i = 0; i < TexLayerBytes(); ++i) texGen.layers[dest][i] = table[i % 3][texGen.layers[source][i]];
+  for (size_t i = 0; i < TexLayerBytes(); ++i)
+    texGen.layers[dest][i] = table[i % 3][texGen.layers[source][i]];
 }
 
 struct ChannelOp {
@@ -242,22 +301,32 @@ struct ChannelOp {
 };
 
 const ChannelOp kChannelOps[] = {
-    {"scaleLayerRGB", [](int32_t s, int32_t d, const float v[3]) { scaleLayerRGB(s, d, v[0], v[1], v[2]); },
+    {"scaleLayerRGB",
+     [](int32_t s, int32_t d, const float v[3]) { scaleLayerRGB(s, d, v[0], v[1], v[2]); },
      ScaleRgbByPixel,
-     {{1.2f, 0.9f, 0.7f}, {2.7f, 2.7f, 2.7f}, {0.0f, -0.0f, -1.0f}, {1e30f, 1e-30f, 255.5f},
+     {{1.2f, 0.9f, 0.7f},
+      {2.7f, 2.7f, 2.7f},
+      {0.0f, -0.0f, -1.0f},
+      {1e30f, 1e-30f, 255.5f},
       {0.5f, 0.5f, kInf}}},
-    {"adjustLayerRGB", [](int32_t s, int32_t d, const float v[3]) {
+    {"adjustLayerRGB",
+     [](int32_t s, int32_t d, const float v[3]) {
        adjustLayerRGB(s, d, SlotInt(v[0]), SlotInt(v[1]), SlotInt(v[2]));
      },
      AdjustRgbByPixel,
      {{-20, 10, 30}, {-160, -160, -160}, {0, 256, -256}, {2147483520.0f, -2147483648.0f, 255}}},
-    {"sineLayerRGB", [](int32_t s, int32_t d, const float v[3]) { sineLayerRGB(s, d, v[0], v[1], v[2]); },
+    {"sineLayerRGB",
+     [](int32_t s, int32_t d, const float v[3]) { sineLayerRGB(s, d, v[0], v[1], v[2]); },
      SineRgbByPixel,
      {{0.5f, 0.7f, 0.9f}, {0.06f, 0.06f, 0.06f}, {0.0f, -1.0f, 1e10f}, {100.3f, 3e5f, -7.0f}}},
-    {"equalizeRGB", [](int32_t s, int32_t d, const float*) { equalizeRGB(s, d); },
-     [](int s, int d, const float*) { EqualiseByPixel(s, d, false); }, {{}}},
-    {"stretchRGB", [](int32_t s, int32_t d, const float*) { stretchRGB(s, d); },
-     [](int s, int d, const float*) { EqualiseByPixel(s, d, true); }, {{}}},
+    {"equalizeRGB",
+     [](int32_t s, int32_t d, const float*) { equalizeRGB(s, d); },
+     [](int s, int d, const float*) { EqualiseByPixel(s, d, false); },
+     {{}}},
+    {"stretchRGB",
+     [](int32_t s, int32_t d, const float*) { stretchRGB(s, d); },
+     [](int s, int d, const float*) { EqualiseByPixel(s, d, true); },
+     {{}}},
 };
 
 TEST(ColourReference, ChannelMapsAtEverySizeAndLayerChoice) {
@@ -293,7 +362,7 @@ TEST(ColourReference, ChannelMapsAtEverySizeAndLayerChoice) {
           std::memcpy(texGen.layers[l.source], input.data(), input.size());
           c.op(l.source, l.dest, value.data());
           EXPECT_EQ(LayerBytes(l.dest), want) << c.name << " " << size.width << " x " << size.height
-                                             << ", layer " << l.source << " into " << l.dest;
+                                              << ", layer " << l.source << " into " << l.dest;
         }
     FreeLayers();
   }
@@ -307,13 +376,14 @@ TEST(ColourReference, ChannelMapsAtEverySizeAndLayerChoice) {
 TEST(ColourReference, SineCurveAtManyFrequencies) {
   InitLayers(16, 16);
   FillMixed(0);
-  std::vector<float> frequencies = {0.0f, -0.0f, 0.5f, -0.5f, 1.0f, 1.5f, 2.0f, 1e-30f, 1e-8f,
-                                    1e6f, 3e20f, 1e38f, 3.4e38f, kInf, kNaN};
+  std::vector<float> frequencies = {0.0f,  -0.0f, 0.5f,  -0.5f, 1.0f,    1.5f, 2.0f, 1e-30f,
+                                    1e-8f, 1e6f,  3e20f, 1e38f, 3.4e38f, kInf, kNaN};
   for (int k = 1; k <= 40; ++k) frequencies.push_back(k / 20.0f);
   std::mt19937 random(5);
   std::uniform_real_distribution<float> unit(-2.0f, 2.0f), exponent(-20.0f, 20.0f);
   for (int k = 0; k < 60; ++k) frequencies.push_back(unit(random));
-  for (int k = 0; k < 60; ++k) frequencies.push_back(std::exp2(exponent(random)) * (k % 2 ? 1.0f : -1.0f));
+  for (int k = 0; k < 60; ++k)
+    frequencies.push_back(std::exp2(exponent(random)) * (k % 2 ? 1.0f : -1.0f));
   while (frequencies.size() % 3 != 0) frequencies.push_back(0.25f);
   for (size_t k = 0; k < frequencies.size(); k += 3) {
     const float* value = &frequencies[k];
@@ -392,9 +462,18 @@ void ChangeHsvByText(int source, int dest, const HsvChange& change) {
 }
 
 const HsvChange kHsvChanges[] = {
-    {true, 1.1f, 0.5f, 1},       {true, 3.7f, 1.2f, 0.8f},  {true, -2.5f, 2, 1.5f},    {true, 0, 1, 1},
-    {true, 1, 0, 1},             {true, 100, 1, 1},         {true, 1e-3f, -1, 300},    {false, 40, 0.2f, -10},
-    {false, -400, -0.5f, 300},   {false, 720.5f, 1.5f, -300}, {false, 0, 0.5f, 0},    {false, -1e-6f, 0, 0},
+    {true, 1.1f, 0.5f, 1},
+    {true, 3.7f, 1.2f, 0.8f},
+    {true, -2.5f, 2, 1.5f},
+    {true, 0, 1, 1},
+    {true, 1, 0, 1},
+    {true, 100, 1, 1},
+    {true, 1e-3f, -1, 300},
+    {false, 40, 0.2f, -10},
+    {false, -400, -0.5f, 300},
+    {false, 720.5f, 1.5f, -300},
+    {false, 0, 0.5f, 0},
+    {false, -1e-6f, 0, 0},
     {false, 5000.25f, 0.1f, 0.1f},
 };
 
@@ -427,9 +506,10 @@ TEST(ColourReference, HsvAtEverySizeAndLayerChoice) {
         std::memcpy(texGen.layers[l.source], input.data(), input.size());
         if (change.scale) scaleLayerHSV(l.source, l.dest, change.h, change.s, change.v);
         else adjustLayerHSV(l.source, l.dest, change.h, change.s, change.v);
-        EXPECT_EQ(LayerBytes(l.dest), want) << (change.scale ? "scale " : "adjust ") << change.h << ", "
-                                           << change.s << ", " << change.v << " at " << c.width << " x "
-                                           << c.height << ", layer " << l.source << " into " << l.dest;
+        EXPECT_EQ(LayerBytes(l.dest), want)
+            << (change.scale ? "scale " : "adjust ") << change.h << ", " << change.s << ", "
+            << change.v << " at " << c.width << " x " << c.height << ", layer " << l.source
+            << " into " << l.dest;
       }
     FreeLayers();
   }
@@ -442,10 +522,18 @@ TEST(ColourReference, HsvLanesMatchThePixelRule) {
   const float kInfinity = std::numeric_limits<float>::infinity();
   std::vector<HsvChange> changes(std::begin(kHsvChanges), std::end(kHsvChanges));
   const HsvChange extremes[] = {
-      {true, 3e9f, 1, 1},     {true, 1e30f, 0.7f, 1},    {true, -7e12f, 1, 1},
-      {true, kInfinity, 1, 1}, {true, kNaN, 1, 1},        {true, 1, kNaN, 1},
-      {true, 1, 1, kNaN},      {false, 2147483520.0f, 0.3f, 0}, {false, -1e20f, 0, 0},
-      {false, kInfinity, 1, 1}, {false, 0, kInfinity, -kInfinity}, {false, kNaN, 0.5f, 0},
+      {true, 3e9f, 1, 1},
+      {true, 1e30f, 0.7f, 1},
+      {true, -7e12f, 1, 1},
+      {true, kInfinity, 1, 1},
+      {true, kNaN, 1, 1},
+      {true, 1, kNaN, 1},
+      {true, 1, 1, kNaN},
+      {false, 2147483520.0f, 0.3f, 0},
+      {false, -1e20f, 0, 0},
+      {false, kInfinity, 1, 1},
+      {false, 0, kInfinity, -kInfinity},
+      {false, kNaN, 0.5f, 0},
   };
   changes.insert(changes.end(), std::begin(extremes), std::end(extremes));
   // Every grey, then random colours; runs of 1 to 19 pixels from every start.
@@ -453,15 +541,17 @@ TEST(ColourReference, HsvLanesMatchThePixelRule) {
   std::vector<uint8_t> in(3 * 4096), out(in.size());
   for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i < 768 ? i / 3 : random());
   for (const HsvChange& change : changes) {
-    for (size_t start = 0, count = 1; start + count <= 4096; start += count, count = count % 19 + 1) {
+    for (size_t start = 0, count = 1; start + count <= 4096;
+         start += count, count = count % 19 + 1) {
       std::fill(out.begin(), out.end(), 0);
       texKernels->changeHsvLanes(in.data() + 3 * start, out.data() + 3 * start, count, change);
       for (size_t p = start; p < start + count; ++p) {
         const Rgb want = ChangeHsv({in[3 * p], in[3 * p + 1], in[3 * p + 2]}, change);
-        ASSERT_EQ((Pixel{out[3 * p], out[3 * p + 1], out[3 * p + 2]}), (Pixel{want.r, want.g, want.b}))
+        ASSERT_EQ((Pixel{out[3 * p], out[3 * p + 1], out[3 * p + 2]}),
+                  (Pixel{want.r, want.g, want.b}))
             << "colour " << p << " (" << int{in[3 * p]} << ", " << int{in[3 * p + 1]} << ", "
-            << int{in[3 * p + 2]} << ") with " << (change.scale ? "scale " : "adjust ") << change.h << ", "
-            << change.s << ", " << change.v;
+            << int{in[3 * p + 2]} << ") with " << (change.scale ? "scale " : "adjust ") << change.h
+            << ", " << change.s << ", " << change.v;
       }
     }
   }

@@ -18,7 +18,9 @@ using CombineOp = void (*)(int32_t, int32_t, int32_t, float, float);
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 
-void FillLayer(int layer, uint8_t value) { std::memset(texGen.layers[layer], value, TexLayerBytes()); }
+void FillLayer(int layer, uint8_t value) {
+  std::memset(texGen.layers[layer], value, TexLayerBytes());
+}
 
 // Byte i holds i mod 256, so a 16 x 16 layer holds every byte value in each
 // channel position somewhere and all 256 values overall.
@@ -98,11 +100,12 @@ TEST_F(CombineTest, IdentitiesHoldForEveryByte) {
 }
 
 TEST_F(CombineTest, AnyLayerMayBeTheDestinationAndScratchIsLeftAlone) {
-  const CombineOp ops[] = {addLayers,        mulLayers, minCombineLayers, maxCombineLayers,
-                           xorLayers,        orLayers,  andLayers};
+  const CombineOp ops[] = {addLayers, mulLayers, minCombineLayers, maxCombineLayers,
+                           xorLayers, orLayers,  andLayers};
   for (CombineOp op : ops) {
     FillRamp(0);
-    for (size_t i = 0; i < TexLayerBytes(); ++i) texGen.layers[1][i] = static_cast<uint8_t>(i * 7 + 3);
+    for (size_t i = 0; i < TexLayerBytes(); ++i)
+      texGen.layers[1][i] = static_cast<uint8_t>(i * 7 + 3);
     FillLayer(5, 99);
     op(0, 1, 2, 0.75f, 1.25f);
     const std::vector<uint8_t> expected = LayerBytes(2);
@@ -127,7 +130,9 @@ void ReferenceScatter(int a, int b, int dest, float s1, float s2) {
   texGen.texSeed = 45390954u;
   const double pixels = static_cast<double>(texGen.width) * texGen.height;
   const double nA = std::nearbyint(pixels * fa), nB = std::nearbyint(pixels * fb);
-  auto copy = [](int from, int x, int y) { std::memmove(TexPixel(5, x, y), TexPixel(from, x, y), 3); };
+  auto copy = [](int from, int x, int y) {
+    std::memmove(TexPixel(5, x, y), TexPixel(from, x, y), 3);
+  };
   for (double j = 0, i = 0; j < nA || i < nB;) {
     if (j < nA) {
       int x = (TexRandom() >> 1) & texGen.xMask;
@@ -173,12 +178,12 @@ TEST(RandCombine, MatchesTheDrawByDrawScatter) {
   // (2^16 draws at 2 x 2, 2^18 at 2 x 8, 2^19 at 16 x 16) in either phase; with
   // equal factors the last writes, A's or B's, all come from the cut phase.
   const Case cases[] = {
-      {16, 16, 0, 1, 2, 0.2f, 0.1f},  {16, 16, 0, 1, 2, 0.05f, 0.4f},
-      {16, 16, 0, 1, 0, 1.0f, 1.0f},  {16, 16, 5, 1, 3, 0.3f, 0.3f},
-      {16, 16, 0, 5, 5, 0.3f, 0.2f},  {2, 2, 0, 1, 2, 4100.0f, 11000.0f},
-      {2, 8, 3, 4, 1, 9000.0f, 2000.0f}, {4, 2, 0, 1, 2, 30000.0f, 0.0f},
+      {16, 16, 0, 1, 2, 0.2f, 0.1f},      {16, 16, 0, 1, 2, 0.05f, 0.4f},
+      {16, 16, 0, 1, 0, 1.0f, 1.0f},      {16, 16, 5, 1, 3, 0.3f, 0.3f},
+      {16, 16, 0, 5, 5, 0.3f, 0.2f},      {2, 2, 0, 1, 2, 4100.0f, 11000.0f},
+      {2, 8, 3, 4, 1, 9000.0f, 2000.0f},  {4, 2, 0, 1, 2, 30000.0f, 0.0f},
       {16, 16, 0, 1, 2, 700.0f, 1100.0f}, {2, 2, 0, 1, 2, 4100.0f, 4100.0f},
-      {2, 8, 0, 1, 2, 9000.0f, 9000.0f}, {16, 16, 0, 1, 2, 700.0f, 700.0f},
+      {2, 8, 0, 1, 2, 9000.0f, 9000.0f},  {16, 16, 0, 1, 2, 700.0f, 700.0f},
   };
   for (const Case& c : cases) {
     InitLayers(c.width, c.height);
@@ -287,8 +292,9 @@ struct Combine {
 };
 
 const Combine kCombines[] = {
-    {"add", addLayers, AddRule},        {"mul", mulLayers, MulRule}, {"min", minCombineLayers, MinRule},
-    {"max", maxCombineLayers, MaxRule}, {"xor", xorLayers, XorRule}, {"or", orLayers, OrRule},
+    {"add", addLayers, AddRule},        {"mul", mulLayers, MulRule},
+    {"min", minCombineLayers, MinRule}, {"max", maxCombineLayers, MaxRule},
+    {"xor", xorLayers, XorRule},        {"or", orLayers, OrRule},
     {"and", andLayers, AndRule},
 };
 
@@ -302,9 +308,10 @@ const Combine kCombines[] = {
 // 1/11 and 1/22, exactly half of it, put products of one factor on those of
 // the other, where a quotient of the two may round to just below a whole
 // number.
-const float kFactors[] = {0.0f,  -0.0f,  1.0f,   0.5f,  -2.5f,  0x1.d3fbp1f, 0.6f,     0.7f,      -0.3f,
-                          2.7f,  1e-40f, 1e-30f, 1e30f, -1e10f, 0x1.ffp119f, 0x1p121f, -0x1p121f, kInf,
-                          3e-6f, 1e-7f,  4e6f,   1.0f / 11, 1.0f / 22};
+const float kFactors[] = {0.0f,  -0.0f,  1.0f,        0.5f,      -2.5f,     0x1.d3fbp1f,
+                          0.6f,  0.7f,   -0.3f,       2.7f,      1e-40f,    1e-30f,
+                          1e30f, -1e10f, 0x1.ffp119f, 0x1p121f,  -0x1p121f, kInf,
+                          3e-6f, 1e-7f,  4e6f,        1.0f / 11, 1.0f / 22};
 
 // rule(a[i], b[i]) for every byte.
 std::vector<uint8_t> Expected(const Combine& c, const std::vector<uint8_t>& a,
@@ -338,7 +345,8 @@ TEST(CombineReference, EveryBytePairAtEveryFactorPair) {
         c.op(0, 1, 2, fa, fb);
         const long i = FirstDifference(2, want);
         EXPECT_EQ(i, -1) << c.name << " at " << fa << ", " << fb << ": (" << int{a[i]} << ", "
-                         << int{b[i]} << ") gives " << int{texGen.layers[2][i]} << ", not " << int{want[i]};
+                         << int{b[i]} << ") gives " << int{texGen.layers[2][i]} << ", not "
+                         << int{want[i]};
       }
   FreeLayers();
 }
@@ -354,7 +362,8 @@ TEST(CombineReference, EverySizeAndLayerChoice) {
   };
   const Layers choices[] = {{0, 1, 2}, {0, 1, 0}, {0, 1, 1}, {3, 3, 3},
                             {5, 1, 5}, {0, 5, 5}, {5, 5, 5}, {4, 5, 2}};
-  const float pairs[][2] = {{0.6f, 0.5f}, {0.75f, -2.5f}, {1e30f, 0.7f}, {-0.3f, 0.0f}, {1.0f, 0.5f}};
+  const float pairs[][2] = {
+      {0.6f, 0.5f}, {0.75f, -2.5f}, {1e30f, 0.7f}, {-0.3f, 0.0f}, {1.0f, 0.5f}};
   std::mt19937 random(7);
   for (const Size& size : sizes) {
     InitLayers(size.width, size.height);
@@ -365,11 +374,12 @@ TEST(CombineReference, EverySizeAndLayerChoice) {
             for (size_t i = 0; i < TexLayerBytes(); ++i)
               texGen.layers[layer][i] = static_cast<uint8_t>(random());
           const std::vector<uint8_t> scratch = LayerBytes(5);
-          const std::vector<uint8_t> want = Expected(c, LayerBytes(l.a), LayerBytes(l.b), f[0], f[1]);
+          const std::vector<uint8_t> want =
+              Expected(c, LayerBytes(l.a), LayerBytes(l.b), f[0], f[1]);
           c.op(l.a, l.b, l.dest, f[0], f[1]);
           EXPECT_EQ(FirstDifference(l.dest, want), -1)
-              << c.name << " at " << f[0] << ", " << f[1] << ", " << size.width << " x " << size.height
-              << ", layers " << l.a << ", " << l.b << " into " << l.dest;
+              << c.name << " at " << f[0] << ", " << f[1] << ", " << size.width << " x "
+              << size.height << ", layers " << l.a << ", " << l.b << " into " << l.dest;
           if (l.dest != 5) {
             EXPECT_EQ(LayerBytes(5), scratch) << c.name;
           }

@@ -60,9 +60,17 @@ TEST(TexRandom, SequenceFromSeedOneAndZeroIsFixed) {
 }
 
 TEST(SharedRoutines, ApproxIntSqrt) {
-  const struct { uint32_t n, root; } cases[] = {
-      {0, 0}, {1, 1}, {8, 3}, {15, 3}, {24, 4}, {65536, 256}, {32768, 181},
-      {0x7FFFFFFF, 46340}, {0xFFFFFFFF, 65535}};
+  const struct {
+    uint32_t n, root;
+  } cases[] = {{0, 0},
+               {1, 1},
+               {8, 3},
+               {15, 3},
+               {24, 4},
+               {65536, 256},
+               {32768, 181},
+               {0x7FFFFFFF, 46340},
+               {0xFFFFFFFF, 65535}};
   for (auto c : cases) EXPECT_EQ(ApproxIntSqrt(c.n), c.root) << c.n;
 }
 
@@ -75,18 +83,31 @@ TEST(SharedRoutines, FastSqrt) {
 }
 
 TEST(SharedRoutines, ClampByte) {
-  const struct { double v; uint8_t out; } reals[] = {
-      {-1, 0}, {0, 0}, {0.99, 0}, {254.99, 254}, {255, 255}, {1e9, 255},
-      {std::numeric_limits<double>::quiet_NaN(), 0}};
+  const struct {
+    double v;
+    uint8_t out;
+  } reals[] = {{-1, 0},
+               {0, 0},
+               {0.99, 0},
+               {254.99, 254},
+               {255, 255},
+               {1e9, 255},
+               {std::numeric_limits<double>::quiet_NaN(), 0}};
   for (auto c : reals) EXPECT_EQ(ClampByte(c.v), c.out) << c.v;
-  const struct { int32_t v; uint8_t out; } ints[] = {{-5, 0}, {0, 0}, {200, 200}, {255, 255}, {256, 255}};
+  const struct {
+    int32_t v;
+    uint8_t out;
+  } ints[] = {{-5, 0}, {0, 0}, {200, 200}, {255, 255}, {256, 255}};
   for (auto c : ints) EXPECT_EQ(ClampByte(c.v), c.out) << c.v;
 }
 
 TEST(SharedRoutines, TruncationKeepsLow32BitsOfA64BitValue) {
-  const struct { double v; int32_t out; } cases[] = {
-      {2.9, 2}, {-2.9, -2}, {-0.5, 0}, {3e9, -1294967296}, {4294967298.0, 2},
-      {std::numeric_limits<double>::quiet_NaN(), 0}, {1e30, 0}, {-1e30, 0}};
+  const struct {
+    double v;
+    int32_t out;
+  } cases[] = {{2.9, 2},           {-2.9, -2},        {-0.5, 0},
+               {3e9, -1294967296}, {4294967298.0, 2}, {std::numeric_limits<double>::quiet_NaN(), 0},
+               {1e30, 0},          {-1e30, 0}};
   for (auto c : cases) EXPECT_EQ(TexTrunc(c.v), c.out) << c.v;
   EXPECT_EQ(TexTrunc64(-9223372036854775808.0), INT64_MIN);
   EXPECT_EQ(TexTrunc64(1e19), INT64_MIN);
@@ -131,8 +152,21 @@ TEST(SharedRoutines, BatchedRampsAreTheFormulasSingles) {
     }
   };
   const uint32_t first = std::bit_cast<uint32_t>(0x1p-8f), last = std::bit_cast<uint32_t>(1.0f);
-  const float edges[] = {0.0f, -0.0f, 1e-45f, 0x1p-8f, std::nextafter(0x1p-8f, 0.0f), -0x1p-8f, 0.5f,
-                         1.0f, std::nextafter(1.0f, 2.0f), -1.0f, 1.5f, 3e38f, INFINITY, -INFINITY, NAN};
+  const float edges[] = {0.0f,
+                         -0.0f,
+                         1e-45f,
+                         0x1p-8f,
+                         std::nextafter(0x1p-8f, 0.0f),
+                         -0x1p-8f,
+                         0.5f,
+                         1.0f,
+                         std::nextafter(1.0f, 2.0f),
+                         -1.0f,
+                         1.5f,
+                         3e38f,
+                         INFINITY,
+                         -INFINITY,
+                         NAN};
   for (uint32_t sign : {0u, 0x80000000u}) {
     const uint32_t stride = sign ? 13 : 1;
     int n = 0;
@@ -162,9 +196,11 @@ TEST_F(Layers, SampleLayerWrapsAndMirrorsNegativeFractions) {
 }
 
 TEST(Validation, Sizes) {
-  const struct { int32_t w, h; bool ok; } cases[] = {
-      {256, 256, true}, {2, 2, true}, {4096, 8, true}, {1, 1, false}, {0, 256, false},
-      {-256, 256, false}, {256, 100, false}, {8192, 8192, false}};
+  const struct {
+    int32_t w, h;
+    bool ok;
+  } cases[] = {{256, 256, true}, {2, 2, true},       {4096, 8, true},   {1, 1, false},
+               {0, 256, false},  {-256, 256, false}, {256, 100, false}, {8192, 8192, false}};
   std::string error;
   for (auto c : cases) EXPECT_EQ(TexSizeValid(c.w, c.h, error), c.ok) << c.w << "x" << c.h;
 }
@@ -286,10 +322,10 @@ TEST(LoadTex, PacksLayerFourAsRedGreenBlueWords) {
 TEST(LoadTex, LayersComeFromParametersNotStacks) {
   auto program = EmptyProgram();
   Append(program[4], 4, Slots({0, 255, 255, 255}));  // stack 4 writes layer 0 only
-  Append(program[1], 19, Slots({4}));                  // opcodes outside the table are skipped
-  Append(program[1], 4, Slots({4, 9, 9, 9}));          // ... and the stack goes on
+  Append(program[1], 19, Slots({4}));                // opcodes outside the table are skipped
+  Append(program[1], 4, Slots({4, 9, 9, 9}));        // ... and the stack goes on
   Append(program[2], 4, Slots({4, 7, 7, 7}));
-  program[2].count = 0;                                // not run: past the count
+  program[2].count = 0;  // not run: past the count
   const Render r = RenderBytes(Bytes(program));
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.pixels[5], 0x00090909u);

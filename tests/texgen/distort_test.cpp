@@ -22,7 +22,9 @@ namespace {
 // The map layer texgen_model.py computes from, beside Pattern256.
 uint8_t Map256(int x, int y, int c) { return static_cast<uint8_t>(x * 7 + y * 3 + c * 50); }
 // Every pixel of a layer up to 16 x 16 different, so a result names its source pixel.
-uint8_t Unique(int x, int y, int c) { return static_cast<uint8_t>(c == 0 ? x : c == 1 ? y : x * 16 + y); }
+uint8_t Unique(int x, int y, int c) {
+  return static_cast<uint8_t>(c == 0 ? x : c == 1 ? y : x * 16 + y);
+}
 
 TEST(DistortOps, SampledRemappings) {
   // Hashes of 256 x 256 results from texgen_model.py, an independent model of
@@ -47,7 +49,8 @@ TEST(DistortOps, SampledRemappings) {
     EXPECT_EQ(Fnv(1), k.fnv) << k.what;
   }
   tunnelDistort(0, 1, 10.0f);
-  for (int y = 0; y < 256; ++y) EXPECT_EQ(std::memcmp(TexPixel(1, 128, y), TexPixel(1, 127, y), 3), 0) << y;
+  for (int y = 0; y < 256; ++y)
+    EXPECT_EQ(std::memcmp(TexPixel(1, 128, y), TexPixel(1, 127, y), 3), 0) << y;
 }
 
 // The sampled remappings as written: one SampleLayer of the source (kept in
@@ -60,9 +63,11 @@ Rgb SampleAsWritten(int op, const float* p, int x, int y) {
       return SampleLayer(3, static_cast<float>(x + std::sin(y * static_cast<double>(p[0])) * p[1]),
                          static_cast<float>(y + std::sin(x * static_cast<double>(p[2])) * p[3]));
     case 41: {
-      const float c = static_cast<float>(1.0 / (static_cast<double>(p[1]) * std::sqrt(2.0 * w * h)));
+      const float c =
+          static_cast<float>(1.0 / (static_cast<double>(p[1]) * std::sqrt(2.0 * w * h)));
       const float dx = static_cast<float>(x - cx), dy = static_cast<float>(y - cy);
-      const float squares = static_cast<float>(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+      const float squares =
+          static_cast<float>(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
       const float r = static_cast<float>(cx - static_cast<double>(FastSqrt(squares)));
       if (r <= 0) {
         const uint8_t* s = TexPixel(3, x, y);
@@ -71,7 +76,8 @@ Rgb SampleAsWritten(int op, const float* p, int x, int y) {
       const float angle = static_cast<float>(static_cast<double>(p[0]) * r * r * c);
       const double co = static_cast<float>(std::cos(static_cast<double>(angle)));
       const double si = static_cast<float>(std::sin(static_cast<double>(angle)));
-      return SampleLayer(3, static_cast<float>(dx * co - dy * si + cx), static_cast<float>(dx * si + dy * co + cy));
+      return SampleLayer(3, static_cast<float>(dx * co - dy * si + cx),
+                         static_cast<float>(dx * si + dy * co + cy));
     }
     case 47: {
       const float k = static_cast<float>(w / (pi * 2));
@@ -80,20 +86,23 @@ Rgb SampleAsWritten(int op, const float* p, int x, int y) {
       const float inv = static_cast<float>(1.0 / dx);
       const float angle = static_cast<float>(std::atan(dy * static_cast<double>(inv)));
       const float u = static_cast<float>(static_cast<double>(k) * angle + (dx > 0 ? cx : 0));
-      const float v = static_cast<float>(std::fabs(std::cos(static_cast<double>(angle)) * p[0] * inv));
+      const float v =
+          static_cast<float>(std::fabs(std::cos(static_cast<double>(angle)) * p[0] * inv));
       return SampleLayer(3, u, v);
     }
     case 49: {
       const float k = static_cast<float>(pi * 2 / h);
       const float r = static_cast<float>(std::exp(y * static_cast<double>(k)));
       const double theta = static_cast<float>(x * static_cast<double>(k));
-      return SampleLayer(3, static_cast<float>(r * std::cos(theta) + cx), static_cast<float>(r * std::sin(theta) + cy));
+      return SampleLayer(3, static_cast<float>(r * std::cos(theta) + cx),
+                         static_cast<float>(r * std::sin(theta) + cy));
     }
     default: {  // 42, map in layer 2
       const uint8_t* m = TexPixel(2, x, y);
       const int v = std::max({m[0], m[1], m[2]});
-      return SampleLayer(3, x + static_cast<double>(static_cast<float>(v * static_cast<double>(p[0]))),
-                         y + static_cast<double>(static_cast<float>(v * static_cast<double>(p[1]))));
+      return SampleLayer(
+          3, x + static_cast<double>(static_cast<float>(v * static_cast<double>(p[0]))),
+          y + static_cast<double>(static_cast<float>(v * static_cast<double>(p[1]))));
     }
   }
 }
@@ -104,11 +113,21 @@ TEST(DistortOps, SampledRemappingsMatchSampleLayerAtExtremes) {
     int op;
     std::vector<float> p;  // float slots from slot 2 (mapDistort: 3)
   } cases[] = {
-      {40, {0.3f, 2.5f, 0.45f, -1.75f}},   {40, {1.0f, 3e9f, 2.0f, -5e9f}}, {40, {1.0f, 1e30f, nan, 1.0f}},
-      {40, {0.5f, inf, 0.5f, 1.0f}},       {41, {2.5f, 0.6f}},              {41, {-7.5f, 0.25f}},
-      {41, {1e30f, 1e-30f}},               {41, {nan, 1.0f}},               {47, {20.0f}},
-      {47, {-3.0f}},                       {47, {1e38f}},                   {47, {nan}},
-      {49, {}},                            {42, {0.37f, -0.19f}},           {42, {1e7f, -3e9f}},
+      {40, {0.3f, 2.5f, 0.45f, -1.75f}},
+      {40, {1.0f, 3e9f, 2.0f, -5e9f}},
+      {40, {1.0f, 1e30f, nan, 1.0f}},
+      {40, {0.5f, inf, 0.5f, 1.0f}},
+      {41, {2.5f, 0.6f}},
+      {41, {-7.5f, 0.25f}},
+      {41, {1e30f, 1e-30f}},
+      {41, {nan, 1.0f}},
+      {47, {20.0f}},
+      {47, {-3.0f}},
+      {47, {1e38f}},
+      {47, {nan}},
+      {49, {}},
+      {42, {0.37f, -0.19f}},
+      {42, {1e7f, -3e9f}},
       {42, {nan, inf}},
   };
   const int sizes[][2] = {{16, 8}, {8, 16}, {2, 2}};
@@ -131,9 +150,9 @@ TEST(DistortOps, SampledRemappingsMatchSampleLayerAtExtremes) {
           const Rgb e = SampleAsWritten(k.op, p, x, y);
           const uint8_t* got = TexPixel(1, x, y);
           ASSERT_TRUE(got[0] == e.r && got[1] == e.g && got[2] == e.b)
-              << "opcode " << k.op << " case " << (&k - cases) << " " << size[0] << "x" << size[1] << " at " << x
-              << "," << y << ": " << int{got[0]} << " " << int{got[1]} << " " << int{got[2]} << " expected "
-              << int{e.r} << " " << int{e.g} << " " << int{e.b};
+              << "opcode " << k.op << " case " << (&k - cases) << " " << size[0] << "x" << size[1]
+              << " at " << x << "," << y << ": " << int{got[0]} << " " << int{got[1]} << " "
+              << int{got[2]} << " expected " << int{e.r} << " " << int{e.g} << " " << int{e.b};
         }
     }
   }
@@ -143,11 +162,29 @@ TEST(DistortOps, SampledRemappingsMatchSampleLayerAtExtremes) {
 // (layer 5 included), gives the same layers and seed in both kernel builds.
 TEST(DistortOps, FilterAndDistortionChainSameInBothBuilds) {
   const std::vector<std::vector<float>> chain = {
-      {30, 0, 1},          {31, 1, 2},       {32, 2, 0, 3},          {33, 0, 5},   {34, 5, 1},
-      {35, 1, 2},          {36, 2, 3},       {37, 3, 4, 2},          {37, 4, 0, 40}, {38, 0, 1, 5},
-      {39, 1, 5},          {40, 5, 2, 0.3f, 7, 0.2f, -4}, {41, 2, 3, 3.5f, 0.7f}, {42, 3, 0, 4, 0.2f, -0.1f},
-      {43, 4, 1},          {44, 1, 5, 9, 5}, {45, 5, 0, 3, -2},     {46, 0, 1, 3}, {47, 1, 2, 25},
-      {48, 2, 3},          {49, 3, 4},       {50, 4, 5},            {51, 5, 0},
+      {30, 0, 1},
+      {31, 1, 2},
+      {32, 2, 0, 3},
+      {33, 0, 5},
+      {34, 5, 1},
+      {35, 1, 2},
+      {36, 2, 3},
+      {37, 3, 4, 2},
+      {37, 4, 0, 40},
+      {38, 0, 1, 5},
+      {39, 1, 5},
+      {40, 5, 2, 0.3f, 7, 0.2f, -4},
+      {41, 2, 3, 3.5f, 0.7f},
+      {42, 3, 0, 4, 0.2f, -0.1f},
+      {43, 4, 1},
+      {44, 1, 5, 9, 5},
+      {45, 5, 0, 3, -2},
+      {46, 0, 1, 3},
+      {47, 1, 2, 25},
+      {48, 2, 3},
+      {49, 3, 4},
+      {50, 4, 5},
+      {51, 5, 0},
   };
   std::vector<uint8_t> results[2];
   uint32_t seeds[2] = {};
@@ -206,7 +243,8 @@ TEST(DistortOps, IntegerMoves) {
   } cases[] = {
       {"moveDistort (1, 0)", [] { moveDistort(0, 1, 1, 0); }, 1, 0},
       {"moveDistort (-3, 5)", [] { moveDistort(0, 1, -3, 5); }, -3, 5},
-      {"moveDistort (INT_MAX, INT_MIN + 1)", [] { moveDistort(0, 1, INT_MAX, INT_MIN + 1); }, -1, 1},
+      {"moveDistort (INT_MAX, INT_MIN + 1)", [] { moveDistort(0, 1, INT_MAX, INT_MIN + 1); }, -1,
+       1},
       {"mapDistort by whole pixels", [] { mapDistort(0, 2, 1, 0.5f, 1.5f); }, 1, 3},
   };
   Layers layers(16, 16);
@@ -216,7 +254,8 @@ TEST(DistortOps, IntegerMoves) {
     k.run();
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x)
-        ASSERT_EQ(std::memcmp(TexPixel(1, x, y), TexPixel(0, (x + k.dx) & 15, (y + k.dy) & 15), 3), 0)
+        ASSERT_EQ(std::memcmp(TexPixel(1, x, y), TexPixel(0, (x + k.dx) & 15, (y + k.dy) & 15), 3),
+                  0)
             << k.what << " at " << x << "," << y;
   }
 }
@@ -293,7 +332,8 @@ TEST(DistortOps, TwirlKeepsTheCorners) {
   Fill(0, Pattern256);
   twirlLayer(0, 1, 50.0f, 1.0f);
   for (int corner : {0, 31})
-    for (int y : {0, 31}) EXPECT_EQ(std::memcmp(TexPixel(1, corner, y), TexPixel(0, corner, y), 3), 0);
+    for (int y : {0, 31})
+      EXPECT_EQ(std::memcmp(TexPixel(1, corner, y), TexPixel(0, corner, y), 3), 0);
   EXPECT_NE(std::memcmp(TexPixel(1, 20, 17), TexPixel(0, 20, 17), 3), 0);
 }
 
@@ -303,8 +343,8 @@ TEST(DistortOps, SculptureEncodesGradientDirection) {
     int a, b;
     uint8_t expected;
   } cases[] = {
-      {0, 0, 128},  {0, 3, 64},   {0, -3, 196}, {3, 0, 0},    {-3, 0, 127},  {3, 3, 31},
-      {-3, -3, 159}, {-3, 3, 95}, {3, -3, 225}, {1, 2, 44},   {-1, 2, 82},   {2, -1, 238},
+      {0, 0, 128},   {0, 3, 64},  {0, -3, 196}, {3, 0, 0},  {-3, 0, 127}, {3, 3, 31},
+      {-3, -3, 159}, {-3, 3, 95}, {3, -3, 225}, {1, 2, 44}, {-1, 2, 82},  {2, -1, 238},
   };
   Layers layers(16, 16);
   for (const Case& k : cases) {
@@ -314,14 +354,19 @@ TEST(DistortOps, SculptureEncodesGradientDirection) {
     sculptureLayer(0, 1);
     for (int y = 1; y < 15; ++y)
       for (int x = 1; x < 15; ++x)
-        ASSERT_EQ(At(1, x, y, 1), k.expected) << "a " << k.a << " b " << k.b << " at " << x << "," << y;
+        ASSERT_EQ(At(1, x, y, 1), k.expected)
+            << "a " << k.a << " b " << k.b << " at " << x << "," << y;
   }
 }
 
 TEST(DistortOps, ErodeShrinksAndDilateGrows) {
   Layers layers(16, 16);
-  auto square = [](int x, int y, int grow) { return x >= 5 - grow && x <= 10 + grow && y >= 5 - grow && y <= 10 + grow; };
-  Fill(0, [](int x, int y, int) -> uint8_t { return x >= 5 && x <= 10 && y >= 5 && y <= 10 ? 255 : 0; });
+  auto square = [](int x, int y, int grow) {
+    return x >= 5 - grow && x <= 10 + grow && y >= 5 - grow && y <= 10 + grow;
+  };
+  Fill(0, [](int x, int y, int) -> uint8_t {
+    return x >= 5 && x <= 10 && y >= 5 && y <= 10 ? 255 : 0;
+  });
   erodeLayer(0, 1);
   dilateLayer(0, 2);
   for (int y = 0; y < 16; ++y)
@@ -334,7 +379,8 @@ TEST(DistortOps, ErodeShrinksAndDilateGrows) {
 // The three neighbourhood operations as written, every neighbour wrapped.
 int Reference(void (*op)(int32_t, int32_t), const std::vector<uint8_t>& s, int x, int y, int c) {
   auto S = [&](int i, int j) {
-    return static_cast<int>(s[((static_cast<size_t>(j & texGen.yMask) * texGen.width) + (i & texGen.xMask)) * 3 + c]);
+    return static_cast<int>(
+        s[((static_cast<size_t>(j & texGen.yMask) * texGen.width) + (i & texGen.xMask)) * 3 + c]);
   };
   int nine[9], k = 0;
   for (int j = -1; j <= 1; ++j)
@@ -389,7 +435,8 @@ TEST(DistortOps, ScratchLayerWhenLayersAlias) {
     void (*run)(int32_t, int32_t);
     Scratch scratch;
   } cases[] = {
-      {"sineDistort", [](int32_t s, int32_t d) { sineDistort(s, d, 0.5f, 3.0f, 0.25f, -2.0f); }, kSource},
+      {"sineDistort", [](int32_t s, int32_t d) { sineDistort(s, d, 0.5f, 3.0f, 0.25f, -2.0f); },
+       kSource},
       {"twirlLayer", [](int32_t s, int32_t d) { twirlLayer(s, d, 4.0f, 0.5f); }, kSource},
       {"tunnelDistort", [](int32_t s, int32_t d) { tunnelDistort(s, d, 6.0f); }, kSource},
       {"sculptureLayer", sculptureLayer, kSource},
@@ -416,7 +463,10 @@ TEST(DistortOps, ScratchLayerWhenLayersAlias) {
     k.run(0, 1);
     const std::vector<uint8_t> result = Bytes(1);
     EXPECT_NE(result, source) << k.what;
-    EXPECT_EQ(Bytes(5), k.scratch == kUntouched ? garbage : k.scratch == kSource ? source : result) << k.what;
+    EXPECT_EQ(Bytes(5), k.scratch == kUntouched ? garbage
+                        : k.scratch == kSource  ? source
+                                                : result)
+        << k.what;
 
     ExpectSameResultWhenAliased(k.what, k.run, reset, source, result);
   }

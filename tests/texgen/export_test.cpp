@@ -65,8 +65,9 @@ TEST(ExportOperation, Lines) {
       {6, Slots({0, 1, 3, 0.999f}), "blobsLayer(0,1,3,false);"},
       {2, Slots({0, 16, 1, 256, 128, 4, 1.0001f}), "perlinNoise(0,16,1,256,128,4,false);"},
       {4, Slots({-0.5f, -2.9f, 2.9f, 3e9f}), "colorLayer(0,-2,2,3000000000);"},
-      {4, Slots({nan, 1e19f, -9.3e18f, 0}), "colorLayer(-9223372036854775808,-9223372036854775808,"
-                                            "-9223372036854775808,0);"},
+      {4, Slots({nan, 1e19f, -9.3e18f, 0}),
+       "colorLayer(-9223372036854775808,-9223372036854775808,"
+       "-9223372036854775808,0);"},
       {33, Slots({0, 1, 7, 7, 7, 7, 7, 7, 7, 7}), "blurLayer(0,1);"},
       {41, Slots({0, 1, 0.1f, -0.0f}), "twirlLayer(0,1,0.1,-0);"},
       {40, Slots({0, 1, 1e-6f, 0.00002f, 123456792.0f, 1e15f}),
@@ -103,12 +104,21 @@ TEST(CompileProgram, AnExtentNoCornerGivesCompilesAsItsExport) {
   const Compiled again = Compile(Export(first.stacks));
   ASSERT_TRUE(again.ok) << again.error;
   for (int i = 0; i < 5; ++i)
-    EXPECT_EQ(Bits(again.stacks[0].params[0].slot[i]), Bits(first.stacks[0].params[0].slot[i])) << i;
+    EXPECT_EQ(Bits(again.stacks[0].params[0].slot[i]), Bits(first.stacks[0].params[0].slot[i]))
+        << i;
 }
 
 TEST(ExportOperation, EverySingleReadsBackBitForBit) {
-  std::vector<float> values = {0.0f, -0.0f, 1e-45f, -1e-45f, 1.17549435e-38f, 1e-5f, 0.1f,
-                               16777217.0f, 1e15f, 9.99999986e14f,
+  std::vector<float> values = {0.0f,
+                               -0.0f,
+                               1e-45f,
+                               -1e-45f,
+                               1.17549435e-38f,
+                               1e-5f,
+                               0.1f,
+                               16777217.0f,
+                               1e15f,
+                               9.99999986e14f,
                                std::numeric_limits<float>::max(),
                                std::numeric_limits<float>::infinity(),
                                -std::numeric_limits<float>::infinity()};
@@ -180,11 +190,13 @@ TEST(CompileProgram, Errors) {
       {"stack 0\nblurLayer(0,1,2);\n", "line 2: blurLayer takes 2 arguments, not 3"},
       {"stack 0\nblurLayer(0);\n", "line 2: blurLayer takes 2 arguments, not 1"},
       {"stack 0\nblurLayer(0.5,1);\n", "line 2: blurLayer argument 1 \"0.5\" is not an int"},
-      {"stack 0\ncolorLayer(0,16777217,0,0);\n", "argument 2 \"16777217\" is not an int a slot can hold"},
+      {"stack 0\ncolorLayer(0,16777217,0,0);\n",
+       "argument 2 \"16777217\" is not an int a slot can hold"},
       {"stack 0\nparticle(0,1e99);\n", "argument 2 \"1e99\" is not a float"},
       {"stack 0\nparticle(0,+1);\n", "argument 2 \"+1\" is not a float"},
       {"stack 0\nblobsLayer(0,1,2,yes);\n", "argument 4 \"yes\" is not a bool"},
-      {"stack 0\nmandelBrot(0,-2,3,-1.5,3,8);\n", "line 2: mandelBrot's last argument is always 16"},
+      {"stack 0\nmandelBrot(0,-2,3,-1.5,3,8);\n",
+       "line 2: mandelBrot's last argument is always 16"},
       {"stack 0\nblurLayer(0,6);\n", "line 2: slot 1 is layer 6; a layer must be 0 to 5"},
       {"stack 0\nsubPlasma(0,0,1,256,true);\n", "line 2: slot 1 is 0; a step must be 1 or more"},
       {hundredOne, "line 102: stack 0 has more than 100 operations"},

@@ -95,24 +95,28 @@ TEST(FilterOps, KernelEdgeCases) {
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 8; ++x)
         for (int c = 0; c < 3; ++c)
-          ASSERT_EQ(At(1, x, y, c), k.expected(x, y, c)) << k.what << " at " << x << "," << y << " c" << c;
+          ASSERT_EQ(At(1, x, y, c), k.expected(x, y, c))
+              << k.what << " at " << x << "," << y << " c" << c;
   }
 }
 
 // The formulas as written, one pixel at a time, every neighbour wrapped.
 int Reference(Filter op, const std::vector<uint8_t>& s, int x, int y, int c) {
   auto S = [&](int i, int j) {
-    return static_cast<int>(s[((static_cast<size_t>(j & texGen.yMask) * texGen.width) + (i & texGen.xMask)) * 3 + c]);
+    return static_cast<int>(
+        s[((static_cast<size_t>(j & texGen.yMask) * texGen.width) + (i & texGen.xMask)) * 3 + c]);
   };
   const int nw = S(x - 1, y - 1), n = S(x, y - 1), ne = S(x + 1, y - 1);
   const int w = S(x - 1, y), m = S(x, y), e = S(x + 1, y);
   const int sw = S(x - 1, y + 1), so = S(x, y + 1), se = S(x + 1, y + 1);
   if (op == blurLayer) return (nw + 2 * n + ne + 2 * w + 4 * m + 2 * e + sw + 2 * so + se) >> 4;
   if (op == sharpenLayer)
-    return std::clamp(((5 * m) >> 1) - ((nw + sw + ne + se) >> 3) - ((w + e + n + so) >> 2), 0, 255);
+    return std::clamp(((5 * m) >> 1) - ((nw + sw + ne + se) >> 3) - ((w + e + n + so) >> 2), 0,
+                      255);
   if (op == embossLayer) {
     const int gx = 128 - nw - w - sw + ne + e + se, gy = 128 - nw - n - ne + sw + so + se;
-    return static_cast<int>(std::min(ApproxIntSqrt(static_cast<uint32_t>(gx * gx + gy * gy)), 255u));
+    return static_cast<int>(
+        std::min(ApproxIntSqrt(static_cast<uint32_t>(gx * gx + gy * gy)), 255u));
   }
   if (op == edgeHLayer) return std::min(2 * std::abs(nw + 2 * n + ne - sw - 2 * so - se), 255);
   if (op == edgeVLayer) return std::min(2 * std::abs(nw + 2 * w + sw - ne - 2 * e - se), 255);
@@ -205,7 +209,8 @@ TEST(FilterOps, EmbossEveryGradientPair) {
     for (int b = 0; b < 256; ++b) {
       const uint32_t expected = std::min(ApproxIntSqrt(static_cast<uint32_t>(a * a + b * b)), 255u);
       for (int c = 0; c < 3; ++c)
-        ASSERT_EQ(At(1, 3 * b + 1, 3 * a + 1, c), expected) << "gx " << a << " gy " << b << " c" << c;
+        ASSERT_EQ(At(1, 3 * b + 1, 3 * a + 1, c), expected)
+            << "gx " << a << " gy " << b << " c" << c;
     }
 }
 
@@ -219,22 +224,24 @@ std::vector<unsigned __int128> TentWeights(int64_t radius, int64_t w) {
     weights[residue] += terms * (radius + 1 - first) - w * (terms * (terms - 1) / 2);
   };
   for (int64_t j = 0; j < w; ++j) {
-    series(j, j);                                // i = j, j + w, ...
-    series(j == 0 ? w : w - j, j);               // i = -(w - j), ... all negative
+    series(j, j);                   // i = j, j + w, ...
+    series(j == 0 ? w : w - j, j);  // i = -(w - j), ... all negative
   }
   return weights;
 }
 
 TEST(FilterOps, MotionBlurMatchesTentAverageForAnyRadius) {
-  const int32_t radii[] = {0, 1, 2, 6, 7, 8, 9, 13, 15, 16, 3000, (1 << 22) - 1, 1 << 22, (1 << 22) + 2,
-                           123456789, INT_MAX};
+  const int32_t radii[] = {
+      0,         1,      2, 6, 7, 8, 9, 13, 15, 16, 3000, (1 << 22) - 1, 1 << 22, (1 << 22) + 2,
+      123456789, INT_MAX};
   Layers layers(8, 4);
   FillNoise(0, 5);
   const std::vector<uint8_t> s = Bytes(0);
   for (int32_t radius : radii) {
     motionBlur(0, 1, radius);
     const std::vector<unsigned __int128> weights = TentWeights(radius, 8);
-    const unsigned __int128 divisor = static_cast<unsigned __int128>(radius + int64_t{1}) * (radius + int64_t{1});
+    const unsigned __int128 divisor =
+        static_cast<unsigned __int128>(radius + int64_t{1}) * (radius + int64_t{1});
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 8; ++x)
         for (int c = 0; c < 3; ++c) {
@@ -252,13 +259,16 @@ TEST(FilterOps, SingleReciprocalDividesEverySixteenBitSum) {
     const int divisor = taps * taps;
     const float reciprocal = 1.0f / static_cast<float>(divisor);
     for (int n = 0; n < 65536; ++n)
-      ASSERT_EQ(static_cast<int>((static_cast<float>(n) + 0.5f) * reciprocal), n / divisor) << n << " / " << divisor;
+      ASSERT_EQ(static_cast<int>((static_cast<float>(n) + 0.5f) * reciprocal), n / divisor)
+          << n << " / " << divisor;
   }
 }
 
 TEST(FilterOps, MotionBlurRadiusOneIsOneTwoOne) {
   Layers layers(8, 2);
-  Fill(0, [](int x, int y, int c) -> uint8_t { return y == 0 && x == 4 ? static_cast<uint8_t>(100 + c) : 0; });
+  Fill(0, [](int x, int y, int c) -> uint8_t {
+    return y == 0 && x == 4 ? static_cast<uint8_t>(100 + c) : 0;
+  });
   motionBlur(0, 0, 1);
   EXPECT_EQ(At(0, 3, 0, 0), 25);
   EXPECT_EQ(At(0, 4, 0, 0), 50);
@@ -276,7 +286,8 @@ void MakeTilableAsWritten(const std::vector<uint8_t>& s, int32_t border, int des
   auto S = [&](int x, int y, int c) { return s[(static_cast<size_t>(y) * w + x) * 3 + c]; };
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const float d = static_cast<float>(static_cast<double>((x - cx) * (x - cx) + (y - cy) * (y - cy)) - r2);
+      const float d =
+          static_cast<float>(static_cast<double>((x - cx) * (x - cx) + (y - cy) * (y - cy)) - r2);
       if (d <= 0) continue;
       float t = static_cast<float>(static_cast<double>(d) * k), a;
       if (t > 0.75f) {
@@ -287,7 +298,8 @@ void MakeTilableAsWritten(const std::vector<uint8_t>& s, int32_t border, int des
       }
       for (int c = 0; c < 3; ++c) {
         const int mirrors = S(w - 1 - x, y, c) + S(w - 1 - x, h - 1 - y, c) + S(x, h - 1 - y, c);
-        At(dest, x, y, c) = static_cast<uint8_t>(TexTrunc(static_cast<double>(S(x, y, c)) * a + static_cast<double>(mirrors) * t));
+        At(dest, x, y, c) = static_cast<uint8_t>(
+            TexTrunc(static_cast<double>(S(x, y, c)) * a + static_cast<double>(mirrors) * t));
       }
     }
 }
@@ -321,7 +333,8 @@ TEST(FilterOps, MakeTilable) {
   // Border 0 leaves no room for a ramp: outside the disc every pixel is the
   // plain average of its four mirror images.
   makeTilable(0, 1, 0);
-  const int mirrors = Pattern256(1, 2, 0) + Pattern256(254, 2, 0) + Pattern256(1, 253, 0) + Pattern256(254, 253, 0);
+  const int mirrors =
+      Pattern256(1, 2, 0) + Pattern256(254, 2, 0) + Pattern256(1, 253, 0) + Pattern256(254, 253, 0);
   EXPECT_EQ(At(1, 1, 2, 0), mirrors / 4);
   // With the source as destination the disc keeps the source.
   makeTilable(0, 0, 20);

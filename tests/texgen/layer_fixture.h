@@ -54,7 +54,8 @@ inline uint8_t Pattern256(int x, int y, int c) {
 // seed; the source is put into layer 5 too where it is read from there), and
 // expects `result`, what run(0, 1) gave, every time.
 template <class Run, class Reset>
-void ExpectSameResultWhenAliased(const char* what, Run run, Reset reset, const std::vector<uint8_t>& source,
+void ExpectSameResultWhenAliased(const char* what, Run run, Reset reset,
+                                 const std::vector<uint8_t>& source,
                                  const std::vector<uint8_t>& result) {
   reset(2);
   run(0, 0);

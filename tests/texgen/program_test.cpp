@@ -145,13 +145,23 @@ TEST(WholeProgram, RowWorkerChangesNoByte) {
     int32_t opcode;
     std::initializer_list<float> slots;
   };
-  const Op ops[] = {{7, {0, -2, -1.5f, 1, 1.5f}}, {7, {5, -0.76f, 0.08f, -0.74f, 0.1f}}, {6, {1, 9, 16, 1}},
-                    {6, {5, 3, 5, 0}}, {40, {0, 1, 0.1f, 4, 0.07f, 3}}, {40, {5, 5, 0.3f, 40, 0.45f, -25}},
-                    {41, {1, 1, 2.5f, 0.6f}}, {41, {0, 5, -7.5f, 0.25f}}, {42, {0, 2, 1, 0.05f, 0.03f}},
-                    {42, {5, 0, 5, 0.37f, -0.19f}}, {47, {3, 0, 20}}, {47, {5, 5, 300}}, {49, {1, 2}},
+  const Op ops[] = {{7, {0, -2, -1.5f, 1, 1.5f}},
+                    {7, {5, -0.76f, 0.08f, -0.74f, 0.1f}},
+                    {6, {1, 9, 16, 1}},
+                    {6, {5, 3, 5, 0}},
+                    {40, {0, 1, 0.1f, 4, 0.07f, 3}},
+                    {40, {5, 5, 0.3f, 40, 0.45f, -25}},
+                    {41, {1, 1, 2.5f, 0.6f}},
+                    {41, {0, 5, -7.5f, 0.25f}},
+                    {42, {0, 2, 1, 0.05f, 0.03f}},
+                    {42, {5, 0, 5, 0.37f, -0.19f}},
+                    {47, {3, 0, 20}},
+                    {47, {5, 5, 300}},
+                    {49, {1, 2}},
                     {49, {5, 5}}};
   for (std::pair<int, int> size : {std::pair{256, 256}, {64, 16}, {16, 128}, {2, 2}, {8, 4}}) {
-    const int w = size.first, h = size.second;  // not structured bindings: clang 14 cannot capture those
+    const int w = size.first,
+              h = size.second;  // not structured bindings: clang 14 cannot capture those
     InitLayers(w, h);
     for (const Op& op : ops) {
       OpParams p = {};
@@ -160,7 +170,8 @@ TEST(WholeProgram, RowWorkerChangesNoByte) {
         std::string error;
         for (int layer = 0; layer < kTexLayerCount; ++layer) {  // seeded plasma inputs
           OpParams fill = {};
-          const float slots[] = {static_cast<float>(layer), 4, static_cast<float>(layer + 11), 256, 1};
+          const float slots[] = {static_cast<float>(layer), 4, static_cast<float>(layer + 11), 256,
+                                 1};
           std::copy(std::begin(slots), std::end(slots), fill.slot);
           EXPECT_TRUE(RunOperation(0, fill, error));
         }
@@ -168,7 +179,8 @@ TEST(WholeProgram, RowWorkerChangesNoByte) {
         EXPECT_TRUE(RunOperation(op.opcode, p, error));
         std::vector<uint8_t> all;
         for (uint8_t* layer : texGen.layers) all.insert(all.end(), layer, layer + TexLayerBytes());
-        for (int shift : {0, 8, 16, 24}) all.push_back(static_cast<uint8_t>(texGen.texSeed >> shift));
+        for (int shift : {0, 8, 16, 24})
+          all.push_back(static_cast<uint8_t>(texGen.texSeed >> shift));
         return all;
       };
       const auto single = run(false);
@@ -199,8 +211,8 @@ std::string ReadAll(const std::string& path) {
 
 ToolRun Tool(const std::string& args) {
   const std::string dir = ScratchPrefix();
-  const std::string command = std::string(TEXGEN_TOOL) + " " + args + " >" + dir + "tool.out 2>" +
-                              dir + "tool.err";
+  const std::string command =
+      std::string(TEXGEN_TOOL) + " " + args + " >" + dir + "tool.out 2>" + dir + "tool.err";
   const int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(dir + "tool.out"),
           ReadAll(dir + "tool.err")};
@@ -238,7 +250,8 @@ TEST(Tool, OneLineErrorsAndExitCodes) {
     int status;
     std::string err;
   } cases[] = {
-      {"render " + dir + "none.tex " + dir + "x.png", 1, "texgen: " + dir + "none.tex: cannot open"},
+      {"render " + dir + "none.tex " + dir + "x.png", 1,
+       "texgen: " + dir + "none.tex: cannot open"},
       {"render " + dir + "short.tex " + dir + "x.png", 1,
        "texgen: " + dir + "short.tex: program is 3 bytes, shorter than 22020\n"},
       {"render " + dir + "ok.tex " + dir + "x.png --size 12", 1,
@@ -247,7 +260,8 @@ TEST(Tool, OneLineErrorsAndExitCodes) {
       {"export " + dir + "short.tex", 1, "texgen: " + dir + "short.tex: program is 3 bytes"},
       {"compile " + dir + "bad.txt " + dir + "bad.tex", 1,
        "texgen: " + dir + "bad.txt: line 2: slot 1 is layer 9; a layer must be 0 to 5\n"},
-      {"compile " + dir + "none.txt " + dir + "x.tex", 1, "texgen: " + dir + "none.txt: cannot open"},
+      {"compile " + dir + "none.txt " + dir + "x.tex", 1,
+       "texgen: " + dir + "none.txt: cannot open"},
       {"", 2, "usage:"},
       {"export " + dir + "ok.tex --size 8", 2, "usage:"},
       {"render " + dir + "ok.tex", 2, "usage:"},

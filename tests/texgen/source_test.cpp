@@ -62,12 +62,15 @@ void ReferenceSubPlasma(int layer, int step, int seed, int amplitude, bool colou
 }
 
 TEST_F(Sources, SubPlasmaMatchesTheCellByCellReference) {
-  const struct { int w, h, step; bool colour; } cases[] = {
-      {16, 16, 1, true}, {16, 16, 2, false}, {16, 16, 3, true}, {16, 16, 5, true},
-      {16, 16, 16, true}, {16, 16, 17, false}, {16, 16, 40, true}, {32, 8, 6, true},
-      {32, 8, 12, true}, {8, 32, 64, false}, {256, 256, 2, true}, {256, 256, 32, false},
-      {256, 256, 256, true}, {512, 4, 4, true}, {64, 16, 16, false}, {32, 8, 16, true},
-      {2, 2, 2, true}};
+  const struct {
+    int w, h, step;
+    bool colour;
+  } cases[] = {{16, 16, 1, true},     {16, 16, 2, false},  {16, 16, 3, true},
+               {16, 16, 5, true},     {16, 16, 16, true},  {16, 16, 17, false},
+               {16, 16, 40, true},    {32, 8, 6, true},    {32, 8, 12, true},
+               {8, 32, 64, false},    {256, 256, 2, true}, {256, 256, 32, false},
+               {256, 256, 256, true}, {512, 4, 4, true},   {64, 16, 16, false},
+               {32, 8, 16, true},     {2, 2, 2, true}};
   for (const auto& c : cases) {
     Use(c.w, c.h);
     texGen.texSeed = 99;
@@ -119,7 +122,8 @@ TEST_F(Sources, PerlinNoiseOctaves) {
   for (auto [step, amp] : {std::pair{8, 128}, {4, 64}, {2, 32}}) {
     subPlasma(5, step, 0, amp, true);
     for (size_t i = 0; i < TexLayerBytes(); ++i)
-      texGen.layers[1][i] = static_cast<uint8_t>(std::min(255, texGen.layers[1][i] + texGen.layers[5][i]));
+      texGen.layers[1][i] =
+          static_cast<uint8_t>(std::min(255, texGen.layers[1][i] + texGen.layers[5][i]));
   }
   EXPECT_EQ(Copy(0), Copy(1));
   EXPECT_EQ(texGen.texSeed, seedAfter);
@@ -130,10 +134,14 @@ TEST_F(Sources, PerlinNoiseOctaves) {
 // whether the rows are shared with the worker or not; steps that do not divide
 // the layer, a zero amplitude cutting the octaves short and layer 5 as target.
 TEST_F(Sources, PerlinNoiseMatchesOctaveByOctaveReference) {
-  const struct { int w, h, layer, step, amplitude, persistence, octaves; bool colour; } cases[] = {
-      {256, 256, 0, 32, 256, 160, 5, true},  {256, 256, 2, 64, 256, 128, 6, false}, {64, 16, 1, 16, 200, 255, 5, true},
-      {32, 32, 0, 12, 256, 200, 4, true},    {16, 64, 3, 128, 256, 180, 8, false},  {8, 8, 0, 4, 16, 64, 9, true},
-      {64, 64, 5, 16, 256, 128, 4, true},    {2, 2, 0, 4, 256, 255, 3, true},      {128, 32, 4, 256, 256, 250, 9, true}};
+  const struct {
+    int w, h, layer, step, amplitude, persistence, octaves;
+    bool colour;
+  } cases[] = {{256, 256, 0, 32, 256, 160, 5, true}, {256, 256, 2, 64, 256, 128, 6, false},
+               {64, 16, 1, 16, 200, 255, 5, true},   {32, 32, 0, 12, 256, 200, 4, true},
+               {16, 64, 3, 128, 256, 180, 8, false}, {8, 8, 0, 4, 16, 64, 9, true},
+               {64, 64, 5, 16, 256, 128, 4, true},   {2, 2, 0, 4, 256, 255, 3, true},
+               {128, 32, 4, 256, 256, 250, 9, true}};
   for (const auto& c : cases) {
     Use(c.w, c.h);
     const int other = c.layer == 5 ? 5 : c.layer == 1 ? 2 : 1;  // layer 5 adds the octave to itself
@@ -149,15 +157,17 @@ TEST_F(Sources, PerlinNoiseMatchesOctaveByOctaveReference) {
         if (amp == 0 || st == 0) break;
         ReferenceSubPlasma(5, st, 0, amp, c.colour);
         for (size_t i = 0; i < TexLayerBytes(); ++i)
-          texGen.layers[other][i] = static_cast<uint8_t>(std::min(255, texGen.layers[other][i] + texGen.layers[5][i]));
+          texGen.layers[other][i] =
+              static_cast<uint8_t>(std::min(255, texGen.layers[other][i] + texGen.layers[5][i]));
       }
       const std::vector<uint8_t> expected = Copy(other), scratch = Copy(5);
       const uint32_t seedAfter = texGen.texSeed;
       colorLayer(5, 1, 2, 3);
       texGen.texSeed = 17;
       perlinNoise(c.layer, c.step, 0, c.amplitude, c.persistence, c.octaves, c.colour);
-      const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + " step " + std::to_string(c.step) +
-                               " layer " + std::to_string(c.layer) + (worker ? " worker" : "");
+      const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + " step " +
+                               std::to_string(c.step) + " layer " + std::to_string(c.layer) +
+                               (worker ? " worker" : "");
       EXPECT_EQ(Copy(c.layer), expected) << what;
       if (c.layer != 5) {
         EXPECT_EQ(Copy(5), scratch) << what;
@@ -206,8 +216,10 @@ TEST_F(Sources, ColorLayerStoresLowBytes) {
 
 TEST_F(Sources, CheckerBoard) {
   checkerBoardLayer(0, 4, 2, 1, 2, 3, 10, 20, 30);
-  const struct { int x, y; uint8_t r; } cases[] = {
-      {0, 0, 10}, {3, 1, 10}, {4, 0, 1}, {4, 2, 10}, {0, 2, 1}, {15, 15, 10}};
+  const struct {
+    int x, y;
+    uint8_t r;
+  } cases[] = {{0, 0, 10}, {3, 1, 10}, {4, 0, 1}, {4, 2, 10}, {0, 2, 1}, {15, 15, 10}};
   for (auto c : cases) EXPECT_EQ(TexPixel(0, c.x, c.y)[0], c.r) << c.x << "," << c.y;
   EXPECT_EQ(TexPixel(0, 4, 0)[2], 3);
 
@@ -271,13 +283,25 @@ int ReferenceEscape(float cr, float ci) {
 // loop), and widths below and across the eight lanes of a group.
 TEST_F(Sources, MandelBrotMatchesThePlainIteration) {
   const float inf = INFINITY, nan = NAN;
-  const struct { float left, top, width, height; } views[] = {
-      {-2, -1.5f, 3, 3}, {-0.76f, 0.08f, 0.02f, 0.02f}, {-0.7454f, 0.1130f, 0.0004f, 0.0004f},
-      {0.25f, -0.01f, 0.02f, 0.02f}, {-1.79f, -0.01f, 0.03f, 0.02f}, {-0.2f, -1.1f, 0.1f, 0.1f},
-      {-0.75f, 0.1f, 1e-6f, 1e-6f}, {0.3f, 0.0f, 1e-30f, -1e-38f}, {-1.0f, 0.0f, 0.0f, 0.0f},
-      {-2.0f, 0.0f, 4.0f, 0.0f}, {1e19f, -1e19f, 1e20f, 1e20f}, {-3e38f, 3e38f, 3.4e38f, -3.4e38f},
-      {-inf, 0.0f, 1.0f, 1.0f}, {0.0f, inf, 1.0f, -inf}, {nan, 0.0f, 1.0f, 1.0f},
-      {-0.5f, 0.0f, nan, 0.5f}, {-0.0f, -0.0f, 1e-45f, 1e-45f}};
+  const struct {
+    float left, top, width, height;
+  } views[] = {{-2, -1.5f, 3, 3},
+               {-0.76f, 0.08f, 0.02f, 0.02f},
+               {-0.7454f, 0.1130f, 0.0004f, 0.0004f},
+               {0.25f, -0.01f, 0.02f, 0.02f},
+               {-1.79f, -0.01f, 0.03f, 0.02f},
+               {-0.2f, -1.1f, 0.1f, 0.1f},
+               {-0.75f, 0.1f, 1e-6f, 1e-6f},
+               {0.3f, 0.0f, 1e-30f, -1e-38f},
+               {-1.0f, 0.0f, 0.0f, 0.0f},
+               {-2.0f, 0.0f, 4.0f, 0.0f},
+               {1e19f, -1e19f, 1e20f, 1e20f},
+               {-3e38f, 3e38f, 3.4e38f, -3.4e38f},
+               {-inf, 0.0f, 1.0f, 1.0f},
+               {0.0f, inf, 1.0f, -inf},
+               {nan, 0.0f, 1.0f, 1.0f},
+               {-0.5f, 0.0f, nan, 0.5f},
+               {-0.0f, -0.0f, 1e-45f, 1e-45f}};
   for (const int size : {64, 16, 8, 4, 2}) {
     Use(size, size);
     for (const auto& v : views) {
@@ -290,7 +314,8 @@ TEST_F(Sources, MandelBrotMatchesThePlainIteration) {
         for (int x = 0; x < size; ++x) {
           const int n = ReferenceEscape(cr, ci);
           const uint8_t* p = TexPixel(0, x, y);
-          ASSERT_EQ(p[0], n) << v.left << " " << v.top << " size " << size << " at " << x << "," << y;
+          ASSERT_EQ(p[0], n) << v.left << " " << v.top << " size " << size << " at " << x << ","
+                             << y;
           ASSERT_EQ(p[1], 255 - n);
           ASSERT_EQ(p[2], 255 - n);
           cr = static_cast<float>(static_cast<double>(cr) + stepX);
@@ -321,7 +346,8 @@ void ReferenceBlobs(int layer, uint32_t seed, int count, bool colour) {
         const float r = static_cast<float>((dx * dx + dy * dy) * static_cast<double>(inv));
         const float r2 = static_cast<float>(static_cast<double>(r) * r);
         const float f = static_cast<float>(r2 * -0.444444 * r + r2 * 1.888888 - r * 2.444444 + 1);
-        for (int c = 0; c < 3; ++c) t[c] = static_cast<float>(t[c] + static_cast<double>(f) * s[colour ? c : 0][i]);
+        for (int c = 0; c < 3; ++c)
+          t[c] = static_cast<float>(t[c] + static_cast<double>(f) * s[colour ? c : 0][i]);
       }
       uint8_t* p = TexPixel(layer, x, y);
       for (int c = 0; c < 3; ++c) p[c] = ClampByte(static_cast<double>(t[colour ? c : 0]));
@@ -329,9 +355,14 @@ void ReferenceBlobs(int layer, uint32_t seed, int count, bool colour) {
 }
 
 TEST_F(Sources, BlobsMatchThePixelRule) {
-  const struct { int w, h, seed, count; bool colour; } cases[] = {
-      {256, 256, 5, 16, true}, {64, 128, 77, 16, false}, {128, 32, 0, 3, true}, {2, 2, 9, 16, true},
-      {8, 4, 123456, 1, false}};
+  const struct {
+    int w, h, seed, count;
+    bool colour;
+  } cases[] = {{256, 256, 5, 16, true},
+               {64, 128, 77, 16, false},
+               {128, 32, 0, 3, true},
+               {2, 2, 9, 16, true},
+               {8, 4, 123456, 1, false}};
   for (const auto& c : cases) {
     Use(c.w, c.h);
     ReferenceBlobs(1, static_cast<uint32_t>(c.seed), c.count, c.colour);

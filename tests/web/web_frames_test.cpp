@@ -46,8 +46,8 @@ struct SceneShot {
 
 // A short run from each scene's start keeps the software rasteriser's work small.
 constexpr SceneShot kShots[] = {
-    {"opening", 50, 3000},         {"spindle", 14200, 14600},    {"glare_wave", 35880, 36400},
-    {"spiral_web", 49540, 50200},  {"light_rings", 68560, 69200}, {"vortex", 98930, 99600},
+    {"opening", 50, 3000},        {"spindle", 14200, 14600},     {"glare_wave", 35880, 36400},
+    {"spiral_web", 49540, 50200}, {"light_rings", 68560, 69200}, {"vortex", 98930, 99600},
     {"closing", 140058, 140700},
 };
 
@@ -110,16 +110,19 @@ class WebFrames : public ::testing::Test {
 
   // The page's capture, as the browser composites it.
   std::string Capture(const SceneShot& shot, const fs::path& png) {
-    std::string url = "http://127.0.0.1:" + std::to_string(port_) + "/index.html?t=" +
-                      std::to_string(shot.time) + "&start=" + std::to_string(shot.start) +
-                      "&seed=" + kSeed + "&size=" + std::to_string(kWidth) + "x" +
-                      std::to_string(kHeight);
-    std::string command = std::string("timeout 600 ") + CHROMIUM_PROGRAM +
+    std::string url = "http://127.0.0.1:" + std::to_string(port_) +
+                      "/index.html?t=" + std::to_string(shot.time) +
+                      "&start=" + std::to_string(shot.start) + "&seed=" + kSeed +
+                      "&size=" + std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    std::string command =
+        std::string("timeout 600 ") + CHROMIUM_PROGRAM +
         " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
         " --disable-background-networking --disable-component-update --disable-sync"
-        " --user-data-dir=" + (folder_ / "profile").string() +
+        " --user-data-dir=" +
+        (folder_ / "profile").string() +
         " --use-angle=swiftshader --enable-unsafe-swiftshader"
-        " --window-size=" + std::to_string(kWidth) + "," + std::to_string(kHeight) +
+        " --window-size=" +
+        std::to_string(kWidth) + "," + std::to_string(kHeight) +
         " --virtual-time-budget=600000 --screenshot=" + png.string() + " '" + url + "' 2>&1";
     return RunCommand(command).out;
   }
@@ -150,7 +153,8 @@ TEST_F(WebFrames, EachSceneMatchesTheDesktopFrame) {
   for (const SceneShot& shot : kShots) {
     SCOPED_TRACE(shot.name);
     const std::string time = std::to_string(shot.time);
-    HeadlessRun desktop = RunHeadless(KESTREL_BINARY, folder_,
+    HeadlessRun desktop = RunHeadless(
+        KESTREL_BINARY, folder_,
         {"--start", std::to_string(shot.start), "--screenshot", time, "--out", folder_.string(),
          "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight), "--seed", kSeed});
     ASSERT_EQ(desktop.status, 0) << desktop.err;
@@ -174,8 +178,10 @@ TEST_F(WebFrames, EachSceneMatchesTheDesktopFrame) {
     std::printf("%-12s t=%-6d mean difference %.3f\n", shot.name, shot.time, difference);
     EXPECT_LT(difference, kMaxMeanDifference);
     if (const char* keep = std::getenv("KESTREL_WEB_FRAMES")) {
-      fs::copy_file(webPng, fs::path(keep) / ("web_" + time + ".png"), fs::copy_options::overwrite_existing);
-      fs::copy_file(folder_ / ("frame_" + time + ".png"), fs::path(keep) / ("desktop_" + time + ".png"),
+      fs::copy_file(webPng, fs::path(keep) / ("web_" + time + ".png"),
+                    fs::copy_options::overwrite_existing);
+      fs::copy_file(folder_ / ("frame_" + time + ".png"),
+                    fs::path(keep) / ("desktop_" + time + ".png"),
                     fs::copy_options::overwrite_existing);
     }
   }

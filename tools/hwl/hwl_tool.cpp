@@ -114,8 +114,8 @@ int Encode(int argc, char** argv) {
   }
   if (colour) {
     ForwardTransformColour(source[0].data(), source[1].data(), source[2].data(),
-                           transformed[0].data(), transformed[1].data(), transformed[2].data(),
-                           w, h, w, h, levels);
+                           transformed[0].data(), transformed[1].data(), transformed[2].data(), w,
+                           h, w, h, levels);
   } else {
     ForwardHaar(source[0].data(), transformed[0].data(), w, h, w, h, levels);
   }
@@ -124,8 +124,7 @@ int Encode(int argc, char** argv) {
   for (int p = 0; p < planeCount; ++p) {
     if (threshold > 0) ZeroSmallCoefficients(transformed[p].data(), threshold, w, h, levels);
     coefficients[p].resize(n);
-    QuantisePlane(transformed[p].data(), coefficients[p].data(), w, h, levels, bits[p],
-                  &scales[p]);
+    QuantisePlane(transformed[p].data(), coefficients[p].data(), w, h, levels, bits[p], &scales[p]);
   }
   const int32_t* planes[3] = {coefficients[0].data(), coefficients[1].data(),
                               coefficients[2].data()};

@@ -29,11 +29,11 @@ struct DevShow {
   Transport transport;
   int32_t start;
   bool musicOn;
-  bool writeFrame;  // P pressed: write this pass's frame
+  bool writeFrame;                    // P pressed: write this pass's frame
   std::vector<std::string> messages;  // newest last
   std::string title;
   std::chrono::steady_clock::time_point lastPass;
-  double frameMs;   // smoothed time between passes
+  double frameMs;  // smoothed time between passes
   int reloads;
 };
 
@@ -139,8 +139,8 @@ void DrawDevHud(int32_t t) {
   std::snprintf(rate, sizeof rate, "%.0f fps - %.1f ms", dev.frameMs > 0 ? 1000 / dev.frameMs : 0,
                 dev.frameMs);
   std::vector<std::string> lines = {Clock(t) + "  " + SceneText(t),
-                                    "block " + Clock(block.start) + "-" + Clock(block.end),
-                                    rate, StateText()};
+                                    "block " + Clock(block.start) + "-" + Clock(block.end), rate,
+                                    StateText()};
   lines.insert(lines.end(), dev.messages.begin(), dev.messages.end());
   DrawHud(lines, showSettings.width, showSettings.height);
 }

@@ -84,7 +84,8 @@ void DrawHud(const std::vector<std::string>& lines, int width, int height) {
 
   gl.glBegin(GL_QUADS);
   gl.glColor4f(0, 0, 0, 0.6f);
-  Quad(0, 0, scale * (2 * kMargin + longest * kAdvance), scale * (2 * kMargin + lines.size() * kLineHeight));
+  Quad(0, 0, scale * (2 * kMargin + longest * kAdvance),
+       scale * (2 * kMargin + lines.size() * kLineHeight));
   gl.glColor4f(1, 1, 0.6f, 1);
   for (size_t row = 0; row < lines.size(); ++row) {
     for (size_t col = 0; col < lines[row].size(); ++col) {

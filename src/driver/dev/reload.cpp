@@ -18,15 +18,19 @@ constexpr int64_t kPollNs = 250'000'000;
 
 struct WatchedFile {
   const char* name;
-  emkTexture* image;       // one of these two, or neither for the track
+  emkTexture* image;  // one of these two, or neither for the track
   emkGenTexture* program;
 };
 
 const WatchedFile kFiles[] = {
-    {"logo1.hwl", &texLogo1, nullptr}, {"logo2.hwl", &texLogo2, nullptr},
-    {"logo3.hwl", &texLogo3, nullptr}, {"flare.hwl", &texFlare, nullptr},
-    {"flare_big.hwl", &texFlareBig, nullptr}, {"glare.hwl", &texGlare, nullptr},
-    {"alpha1.hwl", &texAlpha1, nullptr}, {"bw_one.tex", nullptr, &texBwOne},
+    {"logo1.hwl", &texLogo1, nullptr},
+    {"logo2.hwl", &texLogo2, nullptr},
+    {"logo3.hwl", &texLogo3, nullptr},
+    {"flare.hwl", &texFlare, nullptr},
+    {"flare_big.hwl", &texFlareBig, nullptr},
+    {"glare.hwl", &texGlare, nullptr},
+    {"alpha1.hwl", &texAlpha1, nullptr},
+    {"bw_one.tex", nullptr, &texBwOne},
     {kTrack, nullptr, nullptr},
 };
 constexpr int kFileCount = sizeof kFiles / sizeof kFiles[0];
@@ -91,7 +95,8 @@ std::string ReloadFile(const WatchedFile& file) {
   std::string problem = file.image ? emkTextureReload(file.image, path.c_str())
                                    : emkGenTextureReload(file.program, path.c_str());
   if (!problem.empty()) return path + ": " + problem + " - the old image stays";
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+  double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
   return path + " reloaded in " + std::to_string(static_cast<int>(ms + 0.5)) + " ms";
 }
 

@@ -44,10 +44,14 @@ TransportCommand PressKey(Transport* transport, DevKey key) {
     case DevKey::kPause:
       transport->paused = !transport->paused;
       return {transport->paused ? MusicCommand::kPause : MusicCommand::kResume, transport->time};
-    case DevKey::kHome:
-      return Seek(transport, 0);
-    case DevKey::kScene1: case DevKey::kScene2: case DevKey::kScene3: case DevKey::kScene4:
-    case DevKey::kScene5: case DevKey::kScene6: case DevKey::kScene7: {
+    case DevKey::kHome: return Seek(transport, 0);
+    case DevKey::kScene1:
+    case DevKey::kScene2:
+    case DevKey::kScene3:
+    case DevKey::kScene4:
+    case DevKey::kScene5:
+    case DevKey::kScene6:
+    case DevKey::kScene7: {
       int32_t scene = static_cast<int32_t>(key) - static_cast<int32_t>(DevKey::kScene1) + 1;
       return Seek(transport, SceneFirstStart(scene));
     }
@@ -59,14 +63,9 @@ TransportCommand PressKey(Transport* transport, DevKey key) {
       transport->loopEnd = transport->time;
       if (transport->loopStart >= transport->loopEnd) transport->loopStart = 0;
       return none;
-    case DevKey::kLoopToggle:
-      transport->looping = !transport->looping;
-      return none;
-    case DevKey::kHud:
-      transport->hud = !transport->hud;
-      return none;
-    default:
-      return Seek(transport, int64_t{transport->time} + StepOf(key));
+    case DevKey::kLoopToggle: transport->looping = !transport->looping; return none;
+    case DevKey::kHud: transport->hud = !transport->hud; return none;
+    default: return Seek(transport, int64_t{transport->time} + StepOf(key));
   }
 }
 

@@ -24,14 +24,14 @@
 
 enum class DevKey {
   kPause,
-  kBack,         // 1 s
+  kBack,  // 1 s
   kForward,
-  kBackFine,     // 100 ms
+  kBackFine,  // 100 ms
   kForwardFine,
-  kBackFar,      // 10 s
+  kBackFar,  // 10 s
   kForwardFar,
   kHome,
-  kScene1,       // to kScene7: first start of S1 to S7
+  kScene1,  // to kScene7: first start of S1 to S7
   kScene2,
   kScene3,
   kScene4,
@@ -54,7 +54,7 @@ struct TransportCommand {
 struct Transport {
   int32_t time;  // show time of the last frame, or where a seek landed
   bool paused;
-  bool jumped;   // the next frame enters its block afresh
+  bool jumped;  // the next frame enters its block afresh
   bool looping;
   int32_t loopStart, loopEnd;
   bool hud;

@@ -30,7 +30,9 @@ void OnClicked(GtkWidget*, gpointer id) {
   EndIfDone();
 }
 
-void OnSelected(GtkComboBox* list, gpointer) { DialogSelect(&dialog, gtk_combo_box_get_active(list)); }
+void OnSelected(GtkComboBox* list, gpointer) {
+  DialogSelect(&dialog, gtk_combo_box_get_active(list));
+}
 
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer) {
   DialogClose(&dialog);
@@ -54,8 +56,7 @@ gboolean OnKey(GtkWidget* window, GdkEventKey* event, gpointer) {
       EndIfDone();
       return TRUE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -81,9 +82,9 @@ GtkWidget* MakeControl(const DialogControl& c, GtkWidget* window) {
       break;
     case kAutoCheckBox: {
       widget = gtk_check_button_new_with_label(c.text);
-      bool mark = c.id == kDialogFullscreen ? dialog.fullscreenMark
-                : c.id == kDialogTrueColor  ? dialog.trueColorMark
-                                            : dialog.musicMark;
+      bool mark = c.id == kDialogFullscreen  ? dialog.fullscreenMark
+                  : c.id == kDialogTrueColor ? dialog.trueColorMark
+                                             : dialog.musicMark;
       gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(widget), mark);
       g_signal_connect(widget, "toggled", G_CALLBACK(OnClicked), GINT_TO_POINTER(c.id));
       break;
@@ -93,9 +94,7 @@ GtkWidget* MakeControl(const DialogControl& c, GtkWidget* window) {
       widget = gtk_label_new(c.text);
       gtk_label_set_xalign(GTK_LABEL(widget), c.kind == kStaticLeft ? 0.0f : 0.5f);
       break;
-    case kGroupBox:
-      widget = gtk_frame_new(c.text);
-      break;
+    case kGroupBox: widget = gtk_frame_new(c.text); break;
   }
   return widget;
 }

@@ -1,7 +1,7 @@
 #include "dialog_model.h"
 
-#include <cstring>
 #include <strings.h>
+#include <cstring>
 
 const DialogFrame kDialogFrame = {"Config", 100, 100, 142, 131};
 
@@ -67,9 +67,7 @@ void DialogCommand(DialogModel* dialog, int id) {
       dialog->musicMark = !dialog->musicMark;
       s->musicOn = !s->musicOn;
       break;
-    case kDialogCancel:
-      dialog->outcome = kDialogQuit;
-      break;
+    case kDialogCancel: dialog->outcome = kDialogQuit; break;
     case kDialogGo:
       if (dialog->selection >= 0 && dialog->selection < kDialogResolutionCount) {
         s->width = kDialogResolutions[dialog->selection].width;
@@ -77,8 +75,7 @@ void DialogCommand(DialogModel* dialog, int id) {
       }
       dialog->outcome = kDialogAccepted;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -20,8 +20,8 @@ enum DialogControlKind {
 
 struct DialogControl {
   DialogControlKind kind;
-  int id;              // 0: none
-  const char* text;    // nullptr: none
+  int id;            // 0: none
+  const char* text;  // nullptr: none
   int x, y, width, height;
   bool tabStop;
 };

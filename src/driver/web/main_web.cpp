@@ -28,13 +28,10 @@ ShowClock showClock;
 
 constexpr int kMaxQuery = 1024;  // longer queries are cut (and then rejected by the parser)
 
-EM_JS(void, PageQuery, (char* out, int size), {
-  stringToUTF8(location.search.substring(1), out, size);
-});
+EM_JS(void, PageQuery, (char* out, int size),
+      { stringToUTF8(location.search.substring(1), out, size); });
 
-EM_JS(void, ShowPageMessage, (const char* text), {
-  Module.kestrelMessage(UTF8ToString(text));
-});
+EM_JS(void, ShowPageMessage, (const char* text), { Module.kestrelMessage(UTF8ToString(text)); });
 
 // "t=1000&seed=3" -> --screenshot 1000 --out canvas --seed 3; an unknown key
 // stays as --key so the parser names it.
@@ -59,7 +56,7 @@ std::vector<std::string> QueryArguments(const std::string& query) {
 
 // Browsers grant full screen only inside a user gesture: the "Go!" click.
 EM_JS(void, EnterFullscreen, (), {
-  if (Module.canvas.requestFullscreen) Module.canvas.requestFullscreen().catch(function() {});
+  if (Module.canvas.requestFullscreen) Module.canvas.requestFullscreen().catch(function(){});
 });
 
 void ShowPass() {

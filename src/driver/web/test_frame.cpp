@@ -31,7 +31,7 @@ EM_JS(void, MarkDone, (double fps, double firstFrameMs), {
   document.body.setAttribute('data-fps', fps.toFixed(1));
   document.body.setAttribute('data-first-frame-ms', firstFrameMs.toFixed(0));
   document.body.setAttribute('data-done', '1');
-  fetch('done?fps=' + fps.toFixed(1) + '&first=' + firstFrameMs.toFixed(0)).catch(function() {});
+  fetch('done?fps=' + fps.toFixed(1) + '&first=' + firstFrameMs.toFixed(0)).catch(function(){});
 });
 
 // Finished before it counts, as the desktop's offscreen swap finishes each frame.

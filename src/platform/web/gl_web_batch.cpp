@@ -4,8 +4,8 @@
 // A vertex is its clip-space position (already transformed), colour and
 // texture coordinate. Quads become two triangles (0 1 3, 1 2 3), as Mesa
 // splits them with GL's last provoking vertex: a quad that is no
-// parallelogram maps its texture differently with the other diagonal. The batch holds one kind of primitive (triangles or lines) in
-// one state; it is drawn when that would change.
+// parallelogram maps its texture differently with the other diagonal. The batch holds one kind of
+// primitive (triangles or lines) in one state; it is drawn when that would change.
 #include <GLES2/gl2.h>
 
 #include <algorithm>
@@ -53,9 +53,9 @@ struct ArrayPointer {
 struct Batch {
   GLuint program, buffer;
   GLint textured;
-  GLenum begun;          // glBegin's mode, 0 outside glBegin/glEnd
+  GLenum begun;                  // glBegin's mode, 0 outside glBegin/glEnd
   std::vector<float> primitive;  // vertices since glBegin
-  GLenum kind;           // GL_TRIANGLES or GL_LINES for what `vertices` holds
+  GLenum kind;                   // GL_TRIANGLES or GL_LINES for what `vertices` holds
   std::vector<float> vertices;
   ArrayPointer position, colour, texCoord;
 };
@@ -147,8 +147,10 @@ bool CreateWebBatch() {
   glBindBuffer(GL_ARRAY_BUFFER, batch.buffer);
   constexpr GLsizei kStride = kFloatsPerVertex * sizeof(float);
   glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, kStride, nullptr);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(4 * sizeof(float)));
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(8 * sizeof(float)));
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, kStride,
+                        reinterpret_cast<void*>(4 * sizeof(float)));
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride,
+                        reinterpret_cast<void*>(8 * sizeof(float)));
   for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
   return true;
 }
@@ -222,12 +224,10 @@ void Web_glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     std::copy_n(Element(batch.position, i), std::min(batch.position.size, 3), position);
     if (batch.colour.on && batch.colour.data)
       std::copy_n(Element(batch.colour, i), std::min(batch.colour.size, 4), colour);
-    else
-      std::copy_n(webGl.colour, 4, colour);
+    else std::copy_n(webGl.colour, 4, colour);
     if (batch.texCoord.on && batch.texCoord.data)
       std::copy_n(Element(batch.texCoord, i), std::min(batch.texCoord.size, 2), texCoord);
-    else
-      std::copy_n(webGl.texCoord, 2, texCoord);
+    else std::copy_n(webGl.texCoord, 2, texCoord);
     Put(&vertices, position, colour, texCoord);
   }
   Append(mode, vertices);

@@ -127,7 +127,7 @@ void Web_gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble
 }
 
 void Web_gluLookAt(GLdouble ex, GLdouble ey, GLdouble ez, GLdouble cx, GLdouble cy, GLdouble cz,
-               GLdouble ux, GLdouble uy, GLdouble uz) {
+                   GLdouble ux, GLdouble uy, GLdouble uz) {
   auto normalise = [](double v[3]) {
     double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (length == 0) return;

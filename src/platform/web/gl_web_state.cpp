@@ -144,7 +144,7 @@ void Web_glPixelStorei(GLenum pname, GLint param) {
 
 // WebGL reads RGBA bytes only; other layouts are packed from those here.
 void Web_glReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type,
-                   GLvoid* pixels) {
+                      GLvoid* pixels) {
   FlushWebBatch();
   if (w <= 0 || h <= 0 || type != GL_UNSIGNED_BYTE || (format != GL_RGB && format != GL_RGBA))
     return;

@@ -1,6 +1,6 @@
 // gl_web_table.cpp - the GL table of the web build: every entry point is ours.
-#include "gl_web.h"
 #include "gl_load.h"
+#include "gl_web.h"
 #include "gl_web_calls.h"
 
 GlTable gl;

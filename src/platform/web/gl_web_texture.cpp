@@ -24,7 +24,9 @@ bool KeepsAlpha(GLint internal) { return internal == 4 || internal == GL_RGBA; }
 // a layout the show never passes.
 bool Layout(GLenum format, int* size, int order[4]) {
   switch (format) {
-    case GL_BGRA_EXT: *size = 4, order[0] = 2, order[1] = 1, order[2] = 0, order[3] = 3; return true;
+    case GL_BGRA_EXT:
+      *size = 4, order[0] = 2, order[1] = 1, order[2] = 0, order[3] = 3;
+      return true;
     case GL_RGBA: *size = 4, order[0] = 0, order[1] = 1, order[2] = 2, order[3] = 3; return true;
     case GL_RGB: *size = 3, order[0] = 0, order[1] = 1, order[2] = 2, order[3] = -1; return true;
     default: return false;
@@ -92,7 +94,7 @@ void Web_glDeleteTextures(GLsizei n, const GLuint* names) {
 }
 
 void Web_glTexImage2D(GLenum, GLint level, GLint internal, GLsizei w, GLsizei h, GLint,
-                   GLenum format, GLenum, const GLvoid* pixels) {
+                      GLenum format, GLenum, const GLvoid* pixels) {
   std::vector<uint8_t> rgba = ToRgba(internal, w, h, format, static_cast<const uint8_t*>(pixels));
   if (rgba.empty()) return;
   FlushWebBatch();
@@ -101,7 +103,7 @@ void Web_glTexImage2D(GLenum, GLint level, GLint internal, GLsizei w, GLsizei h,
 }
 
 GLint Web_gluBuild2DMipmaps(GLenum, GLint internal, GLsizei w, GLsizei h, GLenum format, GLenum,
-                        const void* data) {
+                            const void* data) {
   std::vector<uint8_t> rgba = ToRgba(internal, w, h, format, static_cast<const uint8_t*>(data));
   if (rgba.empty()) return GL_INVALID_VALUE;
   FlushWebBatch();

@@ -31,7 +31,8 @@ EM_BOOL OnFullscreenChange(int, const EmscriptenFullscreenChangeEvent* event, vo
 
 }  // namespace
 
-WindowStatus OpenWindow(const char*, int32_t width, int32_t height, int32_t colorDepth, bool fullscreen) {
+WindowStatus OpenWindow(const char*, int32_t width, int32_t height, int32_t colorDepth,
+                        bool fullscreen) {
   emkWindow.width = width;
   emkWindow.height = height;
   emkWindow.colorDepth = colorDepth;

@@ -40,4 +40,3 @@ void RunKernel(const Body& body) {
 #endif
   RunPlainBody(body);
 }
-

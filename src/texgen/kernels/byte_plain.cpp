@@ -14,7 +14,6 @@
 #define SAME_OR_DISJOINT _Pragma("GCC ivdep")
 #endif
 
-
 void MapChannelsPlain(const uint8_t* in, uint8_t* out, size_t n, const uint8_t tables[3][256]) {
   size_t i = 0;
   for (; i + 3 <= n; i += 3) {
@@ -58,8 +57,8 @@ void MulScaledPlain(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, 
   for (size_t i = 0; i < n; ++i) out[i] = ClampSingle(static_cast<float>(a[i] * b[i]) * k);
 }
 
-void SineChainsPlain(const double start[8], const double startCos[8], double stepSin, double stepCos,
-                     uint8_t table[256], uint64_t nearWhole[4]) {
+void SineChainsPlain(const double start[8], const double startCos[8], double stepSin,
+                     double stepCos, uint8_t table[256], uint64_t nearWhole[4]) {
   double s[8], c[8];
   std::copy(start, start + 8, s);
   std::copy(startCos, startCos + 8, c);
@@ -77,4 +76,3 @@ void SineChainsPlain(const double start[8], const double startCos[8], double ste
     }
   }
 }
-

@@ -105,8 +105,9 @@ WIDE void MapChannelsWide(const uint8_t* in, uint8_t* out, size_t n, const uint8
     ForEachBlock<64>(in, in, out, n, MapBlock{LoadTable(tables[0])});
     return;
   }
-  ForEachBlock<192>(in, in, out, n,
-                    MapChannelsBlock{{LoadTable(tables[0]), LoadTable(tables[1]), LoadTable(tables[2])}});
+  ForEachBlock<192>(
+      in, in, out, n,
+      MapChannelsBlock{{LoadTable(tables[0]), LoadTable(tables[1]), LoadTable(tables[2])}});
 }
 
 namespace {
@@ -149,7 +150,8 @@ struct Threshold {
 
 // p(i) := (f < 0 ? 255 - i : i) x f for 8 indices i, exact (9 by 24 bits).
 WIDE_INLINE __m512d Product(__m256i i, double f, __m512d factor) {
-  return _mm512_mul_pd(_mm512_cvtepi32_pd(f < 0 ? _mm256_sub_epi32(_mm256_set1_epi32(255), i) : i), factor);
+  return _mm512_mul_pd(_mm512_cvtepi32_pd(f < 0 ? _mm256_sub_epi32(_mm256_set1_epi32(255), i) : i),
+                       factor);
 }
 
 // table[k] := how many i in 0 to 255 have p(i) below k x g (at or below with
@@ -163,9 +165,10 @@ WIDE void CountBelow(double f, double g, uint8_t table[256]) {
   const __m512d factor = _mm512_set1_pd(f), inverse = _mm512_set1_pd(f != 0 ? 1.0 / f : 0.0);
   const __m256i one = _mm256_set1_epi32(1), all = _mm256_set1_epi32(256);
   for (int k = 0; k < 256; k += 8) {
-    const __m512d key = _mm512_mul_pd(_mm512_cvtepi32_pd(_mm256_add_epi32(_mm256_set1_epi32(k),
-                                                                          _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
-                                      _mm512_set1_pd(g));
+    const __m512d key =
+        _mm512_mul_pd(_mm512_cvtepi32_pd(_mm256_add_epi32(
+                          _mm256_set1_epi32(k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
+                      _mm512_set1_pd(g));
     __m256i count;
     if (f == 0) {
       count = _mm256_maskz_mov_epi32(_mm512_cmp_pd_mask(_mm512_setzero_pd(), key, kBelow), all);
@@ -176,7 +179,8 @@ WIDE void CountBelow(double f, double g, uint8_t table[256]) {
                                : _mm512_sub_pd(_mm512_set1_pd(256.0), quotient);
       estimate = _mm512_min_pd(_mm512_max_pd(estimate, _mm512_setzero_pd()), _mm512_set1_pd(256.0));
       count = _mm512_cvttpd_epi32(estimate);
-      const __mmask8 up = _mm256_cmplt_epi32_mask(count, all) & _mm512_cmp_pd_mask(Product(count, f, factor), key, kBelow);
+      const __mmask8 up = _mm256_cmplt_epi32_mask(count, all) &
+                          _mm512_cmp_pd_mask(Product(count, f, factor), key, kBelow);
       count = _mm256_mask_add_epi32(count, up, count, one);
       const __m256i previous = _mm256_sub_epi32(count, one);
       const __mmask8 down = _mm256_cmpgt_epi32_mask(count, _mm256_setzero_si256()) &
@@ -203,8 +207,9 @@ struct PickBlock {
   __m512i flip;
   WIDE_INLINE void operator()(const uint8_t* a, const uint8_t* b, uint8_t* out) const {
     const __m512i x = _mm512_loadu_si512(a), y = _mm512_loadu_si512(b);
-    const __mmask64 pickA = kKeyedByB ? _mm512_cmpge_epu8_mask(_mm512_xor_si512(x, flip), Lookup(t, y))
-                                      : _mm512_cmplt_epu8_mask(_mm512_xor_si512(y, flip), Lookup(t, x));
+    const __mmask64 pickA = kKeyedByB
+                                ? _mm512_cmpge_epu8_mask(_mm512_xor_si512(x, flip), Lookup(t, y))
+                                : _mm512_cmplt_epu8_mask(_mm512_xor_si512(y, flip), Lookup(t, x));
     _mm512_storeu_si512(out, _mm512_mask_blend_epi8(pickA, y, x));
   }
 };
@@ -253,8 +258,8 @@ struct AddDoubleBlock {
       const __m512i x = Widen16(a + q), y = Widen16(b + q);
       const __m256 low = Sum8(_mm512_castsi512_si256(x), _mm512_castsi512_si256(y));
       const __m256 high = Sum8(_mm512_extracti64x4_epi64(x, 1), _mm512_extracti64x4_epi64(y, 1));
-      const __m512 v = _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(low)),
-                                                           _mm256_castps_pd(high), 1));
+      const __m512 v = _mm512_castpd_ps(_mm512_insertf64x4(
+          _mm512_castpd256_pd512(_mm256_castps_pd(low)), _mm256_castps_pd(high), 1));
       StoreClamped16(out + q, v);
     }
   }
@@ -299,10 +304,12 @@ struct BytePairBlock {
   WIDE_INLINE void operator()(const uint8_t* a, const uint8_t* b, uint8_t* out) const {
     const __m512i zero = _mm512_setzero_si512();
     const __m512i x = _mm512_loadu_si512(a), y = _mm512_loadu_si512(b);
-    const __m512i low = kHighByte ? Words(_mm512_unpacklo_epi8(zero, x), _mm512_unpacklo_epi8(zero, y))
-                                  : Words(_mm512_unpacklo_epi8(x, zero), _mm512_unpacklo_epi8(y, zero));
-    const __m512i high = kHighByte ? Words(_mm512_unpackhi_epi8(zero, x), _mm512_unpackhi_epi8(zero, y))
-                                   : Words(_mm512_unpackhi_epi8(x, zero), _mm512_unpackhi_epi8(y, zero));
+    const __m512i low = kHighByte
+                            ? Words(_mm512_unpacklo_epi8(zero, x), _mm512_unpacklo_epi8(zero, y))
+                            : Words(_mm512_unpacklo_epi8(x, zero), _mm512_unpacklo_epi8(y, zero));
+    const __m512i high = kHighByte
+                             ? Words(_mm512_unpackhi_epi8(zero, x), _mm512_unpackhi_epi8(zero, y))
+                             : Words(_mm512_unpackhi_epi8(x, zero), _mm512_unpackhi_epi8(y, zero));
     _mm512_storeu_si512(out, _mm512_packus_epi16(low, high));
   }
 };
@@ -314,7 +321,8 @@ struct AddOneShortLanes {
   __m512 fa, fb, offset;  // offset = -2^23 fb
   WIDE_INLINE __m512i Truncated(__m512 x, __m512 y) const {
     const __m512 product = _mm512_fmadd_ps(y, fb, offset);
-    return _mm512_cvttps_epi32(_mm512_fmadd_ps(_mm512_sub_ps(x, _mm512_set1_ps(0x1p23f)), fa, product));
+    return _mm512_cvttps_epi32(
+        _mm512_fmadd_ps(_mm512_sub_ps(x, _mm512_set1_ps(0x1p23f)), fa, product));
   }
 };
 
@@ -332,7 +340,8 @@ struct AddOffsetLanes {
 // Exponents of the highest and lowest set bits of a normal single.
 int TopBit(float f) { return std::ilogb(f); }
 int LowBit(float f) {
-  return std::ilogb(f) - 23 + std::countr_zero((std::bit_cast<uint32_t>(f) & 0x7FFFFFu) | 0x800000u);
+  return std::ilogb(f) - 23 +
+         std::countr_zero((std::bit_cast<uint32_t>(f) & 0x7FFFFFu) | 0x800000u);
 }
 
 // x fa + y fb for bytes x, y is exact in double: its set bits lie between
@@ -362,7 +371,8 @@ bool OffsetLanesExact(float fa, float fb) {
   for (float f : {ga, fb})
     if (f != 0.0f) low = std::min(low, LowBit(f));
   const double h = -(static_cast<double>(ga) + 0x1p15 * fb);
-  return static_cast<float>(h) == h && 255.0 * std::fabs(fb) + std::fabs(ga) < std::ldexp(1.0, low + 24);
+  return static_cast<float>(h) == h &&
+         255.0 * std::fabs(fb) + std::fabs(ga) < std::ldexp(1.0, low + 24);
 }
 
 // With both products exact in single, the single sum is the double sum
@@ -381,23 +391,26 @@ WIDE void AddWeightedWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size
       const float f1 = swapped ? fb : fa, f2 = swapped ? fa : fb;
       if (OffsetLanesExact(f1, f2)) {
         const float g1 = 0x1p15f * f1, g2 = 0x1p15f * f2;
-        const AddOffsetLanes lanes{_mm512_set1_ps(g1), _mm512_set1_ps(g2),
-                                   _mm512_set1_ps(static_cast<float>(-(static_cast<double>(g1) + g2)))};
-        ForEachBlock<64>(swapped ? b : a, swapped ? a : b, out, n, BytePairBlock<true, AddOffsetLanes>{lanes});
+        const AddOffsetLanes lanes{
+            _mm512_set1_ps(g1), _mm512_set1_ps(g2),
+            _mm512_set1_ps(static_cast<float>(-(static_cast<double>(g1) + g2)))};
+        ForEachBlock<64>(swapped ? b : a, swapped ? a : b, out, n,
+                         BytePairBlock<true, AddOffsetLanes>{lanes});
         return;
       }
     }
     if (shortA || shortB) {
       const float f1 = shortB ? fa : fb, f2 = shortB ? fb : fa;
-      const AddOneShortLanes lanes{_mm512_set1_ps(f1), _mm512_set1_ps(f2), _mm512_set1_ps(-0x1p23f * f2)};
-      ForEachBlock<64>(shortB ? a : b, shortB ? b : a, out, n, BytePairBlock<false, AddOneShortLanes>{lanes});
+      const AddOneShortLanes lanes{_mm512_set1_ps(f1), _mm512_set1_ps(f2),
+                                   _mm512_set1_ps(-0x1p23f * f2)};
+      ForEachBlock<64>(shortB ? a : b, shortB ? b : a, out, n,
+                       BytePairBlock<false, AddOneShortLanes>{lanes});
       return;
     }
   }
   if (shortA && shortB)
     ForEachBlock<64>(a, b, out, n, AddSingleBlock{_mm512_set1_ps(fa), _mm512_set1_ps(fb)});
-  else
-    ForEachBlock<64>(a, b, out, n, AddDoubleBlock{_mm512_set1_pd(fa), _mm512_set1_pd(fb)});
+  else ForEachBlock<64>(a, b, out, n, AddDoubleBlock{_mm512_set1_pd(fa), _mm512_set1_pd(fb)});
 }
 
 namespace {
@@ -431,8 +444,10 @@ struct MulPackedBlock {
   WIDE_INLINE void operator()(const uint8_t* a, const uint8_t* b, uint8_t* out) const {
     const __m512i zero = _mm512_setzero_si512();
     const __m512i x = _mm512_loadu_si512(a), y = _mm512_loadu_si512(b);
-    const __m512i low = _mm512_mullo_epi16(_mm512_unpacklo_epi8(x, zero), _mm512_unpacklo_epi8(y, zero));
-    const __m512i high = _mm512_mullo_epi16(_mm512_unpackhi_epi8(x, zero), _mm512_unpackhi_epi8(y, zero));
+    const __m512i low =
+        _mm512_mullo_epi16(_mm512_unpacklo_epi8(x, zero), _mm512_unpacklo_epi8(y, zero));
+    const __m512i high =
+        _mm512_mullo_epi16(_mm512_unpackhi_epi8(x, zero), _mm512_unpackhi_epi8(y, zero));
     _mm512_storeu_si512(out, _mm512_packus_epi16(Words(low), Words(high)));
   }
 };
@@ -444,8 +459,7 @@ struct MulPackedBlock {
 WIDE void MulScaledWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float k) {
   if (std::fabs(k) < 0x1p14f)
     ForEachBlock<64>(a, b, out, n, MulPackedBlock{_mm512_set1_ps(k), _mm512_set1_ps(-0x1p23f * k)});
-  else
-    ForEachBlock<64>(a, b, out, n, MulScaledBlock{_mm512_set1_ps(k)});
+  else ForEachBlock<64>(a, b, out, n, MulScaledBlock{_mm512_set1_ps(k)});
 }
 
 namespace {
@@ -453,17 +467,19 @@ namespace {
 // The plain loop's arithmetic, the 8 chains in the lanes of one register.
 }  // namespace
 
-WIDE void SineChainsWide(const double start[8], const double startCos[8], double stepSin, double stepCos,
-                         uint8_t table[256], uint64_t nearWhole[4]) {
+WIDE void SineChainsWide(const double start[8], const double startCos[8], double stepSin,
+                         double stepCos, uint8_t table[256], uint64_t nearWhole[4]) {
   __m512d s = _mm512_loadu_pd(start), c = _mm512_loadu_pd(startCos);
   const __m512d sinStep = _mm512_set1_pd(stepSin), cosStep = _mm512_set1_pd(stepCos);
-  const __m512d one = _mm512_set1_pd(1.0), half = _mm512_set1_pd(127.5), margin = _mm512_set1_pd(kSineMargin);
+  const __m512d one = _mm512_set1_pd(1.0), half = _mm512_set1_pd(127.5),
+                margin = _mm512_set1_pd(kSineMargin);
   uint64_t near[4] = {};
   for (int base = 0; base < 256; base += 8) {
     const __m512d v = _mm512_mul_pd(_mm512_add_pd(s, one), half), low = _mm512_sub_pd(v, margin);
     const __m256i byte = _mm512_cvttpd_epi32(low);
-    const __mmask8 sure = _mm512_cmp_pd_mask(low, _mm512_setzero_pd(), _CMP_GE_OQ) &
-                          _mm256_cmpeq_epi32_mask(byte, _mm512_cvttpd_epi32(_mm512_add_pd(v, margin)));
+    const __mmask8 sure =
+        _mm512_cmp_pd_mask(low, _mm512_setzero_pd(), _CMP_GE_OQ) &
+        _mm256_cmpeq_epi32_mask(byte, _mm512_cvttpd_epi32(_mm512_add_pd(v, margin)));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(table + base), _mm256_cvtepi32_epi8(byte));
     near[base / 64] |= uint64_t{static_cast<uint8_t>(~sure)} << (base % 64);
     const __m512d next = _mm512_add_pd(_mm512_mul_pd(s, cosStep), _mm512_mul_pd(c, sinStep));

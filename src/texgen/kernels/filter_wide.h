@@ -28,7 +28,8 @@ WIDE_STEP __m512i Load(const void* p) { return _mm512_loadu_si512(p); }
 // 64k + 63) at a time, and the taps 3 and 6 entries on are picked from it
 // and the next one: only the three row loads and the store touch memory, and
 // the run's last vectors are masked.
-#define VBMI_STEP [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi"), gnu::always_inline]] static inline
+#define VBMI_STEP \
+  [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi"), gnu::always_inline]] static inline
 
 // Bytes kBy .. kBy + 63 of the 128 bytes `now` then `next`.
 template <int kBy>
@@ -50,15 +51,17 @@ struct Stream3x3 {
     return K::Columns(_mm512_maskz_loadu_epi8(k, u + j), _mm512_maskz_loadu_epi8(k, m + j),
                       _mm512_maskz_loadu_epi8(k, d + j));
   }
-  [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] void operator()(Bytes o, Row u, Row m, Row d,
-                                                                         ptrdiff_t n) const {
+  [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] void operator()(Bytes o, Row u, Row m,
+                                                                          Row d,
+                                                                          ptrdiff_t n) const {
     if (n <= 0) return;
     u -= 3, m -= 3, d -= 3;
     typename K::Column now = At(u, m, d, 0, n + 6);
     ptrdiff_t i = 0;
     // Two vectors a step: the processor overlaps their long dependency chains better.
     for (; i + 128 <= n; i += 128) {
-      const typename K::Column next = At(u, m, d, i + 64, n + 6), after = At(u, m, d, i + 128, n + 6);
+      const typename K::Column next = At(u, m, d, i + 64, n + 6),
+                               after = At(u, m, d, i + 128, n + 6);
       _mm512_storeu_si512(o + i, K::Combine(now, next));
       _mm512_storeu_si512(o + i + 64, K::Combine(next, after));
       now = after;
@@ -69,7 +72,8 @@ struct Stream3x3 {
       now = next;
     }
     if (i < n)
-      _mm512_mask_storeu_epi8(o + i, (__mmask64{1} << (n - i)) - 1, K::Combine(now, At(u, m, d, i + 64, n + 6)));
+      _mm512_mask_storeu_epi8(o + i, (__mmask64{1} << (n - i)) - 1,
+                              K::Combine(now, At(u, m, d, i + 64, n + 6)));
   }
 };
 
@@ -83,14 +87,16 @@ struct MedianWide {
   };
   WIDE_STEP Column Columns(__m512i u, __m512i m, __m512i d) {
     const __m512i lo = _mm512_min_epu8(u, m), hi = _mm512_max_epu8(u, m);
-    return {_mm512_min_epu8(lo, d), _mm512_max_epu8(lo, _mm512_min_epu8(hi, d)), _mm512_max_epu8(hi, d)};
+    return {_mm512_min_epu8(lo, d), _mm512_max_epu8(lo, _mm512_min_epu8(hi, d)),
+            _mm512_max_epu8(hi, d)};
   }
   VBMI_STEP __m512i Combine(const Column& now, const Column& next) {
-    const __m512i lows =
-        _mm512_max_epu8(_mm512_max_epu8(now.low, Later<3>(now.low, next.low)), Later<6>(now.low, next.low));
-    const __m512i highs =
-        _mm512_min_epu8(_mm512_min_epu8(now.high, Later<3>(now.high, next.high)), Later<6>(now.high, next.high));
-    const __m512i middles = Median3Wide(now.middle, Later<3>(now.middle, next.middle), Later<6>(now.middle, next.middle));
+    const __m512i lows = _mm512_max_epu8(_mm512_max_epu8(now.low, Later<3>(now.low, next.low)),
+                                         Later<6>(now.low, next.low));
+    const __m512i highs = _mm512_min_epu8(_mm512_min_epu8(now.high, Later<3>(now.high, next.high)),
+                                          Later<6>(now.high, next.high));
+    const __m512i middles = Median3Wide(now.middle, Later<3>(now.middle, next.middle),
+                                        Later<6>(now.middle, next.middle));
     return Median3Wide(lows, middles, highs);
   }
 };
@@ -105,7 +111,8 @@ WIDE_STEP __m512i OddBytes(__m512i v) { return _mm512_srli_epi16(v, 8); }
 // The bytes of words packed from the even and odd halves (in each 128-bit
 // lane eight from the even words, then eight from the odd ones) back in turn.
 WIDE_STEP __m512i InTurn(__m512i packed) {
-  const __m512i order = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
+  const __m512i order =
+      _mm512_broadcast_i32x4(_mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
   return _mm512_shuffle_epi8(packed, order);
 }
 
@@ -119,22 +126,26 @@ struct SharpenWide {
     __m512i sumEven, sumOdd, midEven, midOdd;  // u + d, m
   };
   WIDE_STEP Column Columns(__m512i u, __m512i m, __m512i d) {
-    return {_mm512_add_epi16(EvenBytes(u), EvenBytes(d)), _mm512_add_epi16(OddBytes(u), OddBytes(d)), EvenBytes(m),
-            OddBytes(m)};
+    return {_mm512_add_epi16(EvenBytes(u), EvenBytes(d)),
+            _mm512_add_epi16(OddBytes(u), OddBytes(d)), EvenBytes(m), OddBytes(m)};
   }
   // Outputs from the left (at), centre and right column values.
   WIDE_STEP __m512i Sharpen(__m512i sumLeft, __m512i sumCentre, __m512i sumRight, __m512i midLeft,
                             __m512i midCentre, __m512i midRight) {
-    const __m512i centre = _mm512_srli_epi16(_mm512_mullo_epi16(midCentre, _mm512_set1_epi16(5)), 1);
+    const __m512i centre =
+        _mm512_srli_epi16(_mm512_mullo_epi16(midCentre, _mm512_set1_epi16(5)), 1);
     const __m512i corners = _mm512_srli_epi16(_mm512_add_epi16(sumLeft, sumRight), 3);
-    const __m512i sides = _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(midLeft, midRight), sumCentre), 2);
+    const __m512i sides =
+        _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(midLeft, midRight), sumCentre), 2);
     return _mm512_sub_epi16(_mm512_sub_epi16(centre, corners), sides);
   }
   VBMI_STEP __m512i Combine(const Column& now, const Column& next) {
-    const __m512i even = Sharpen(now.sumEven, Later<2>(now.sumOdd, next.sumOdd), Later<6>(now.sumEven, next.sumEven),
-                                 now.midEven, Later<2>(now.midOdd, next.midOdd), Later<6>(now.midEven, next.midEven));
-    const __m512i odd = Sharpen(now.sumOdd, Later<4>(now.sumEven, next.sumEven), Later<6>(now.sumOdd, next.sumOdd),
-                                now.midOdd, Later<4>(now.midEven, next.midEven), Later<6>(now.midOdd, next.midOdd));
+    const __m512i even = Sharpen(
+        now.sumEven, Later<2>(now.sumOdd, next.sumOdd), Later<6>(now.sumEven, next.sumEven),
+        now.midEven, Later<2>(now.midOdd, next.midOdd), Later<6>(now.midEven, next.midEven));
+    const __m512i odd =
+        Sharpen(now.sumOdd, Later<4>(now.sumEven, next.sumEven), Later<6>(now.sumOdd, next.sumOdd),
+                now.midOdd, Later<4>(now.midEven, next.midEven), Later<6>(now.midOdd, next.midOdd));
     return InTurn(_mm512_packus_epi16(even, odd));
   }
 };
@@ -152,7 +163,7 @@ struct SharpenWide {
 // result's bits is the integer (a zero sum estimates NaN, whose low word is
 // 0). Sums from 65025 on come out 255 (the check cannot lower a root of 255
 // there), and larger roots are cut to 255. A test runs every n.
-constexpr uint16_t kRootOneEarly[][2] = {{3, 3},   {7, 8},   {11, 12},  {19, 21},
+constexpr uint16_t kRootOneEarly[][2] = {{3, 3},   {7, 8},   {11, 12},   {19, 21},
                                          {33, 36}, {56, 63}, {100, 110}, {177, 196}};
 
 // Byte k: whether k is in kRootOneEarly.
@@ -181,7 +192,8 @@ struct EmbossWide {
   }
   WIDE_STEP __m512i Estimate(__m512i n) {
     const __m512 f = _mm512_cvtepi32_ps(n);
-    return _mm512_castps_si512(_mm512_fmadd_ps(f, _mm512_rsqrt14_ps(f), _mm512_set1_ps(8388608.0f)));
+    return _mm512_castps_si512(
+        _mm512_fmadd_ps(f, _mm512_rsqrt14_ps(f), _mm512_set1_ps(8388608.0f)));
   }
   // The low words of the estimates in the order the unsigned pack of nLow
   // and nHigh gives their sums.
@@ -195,9 +207,11 @@ struct EmbossWide {
         }
       return index;
     }();
-    const __m512i estimates = _mm512_permutex2var_epi16(Estimate(nLow), Load(kLowWords.data()), Estimate(nHigh));
+    const __m512i estimates =
+        _mm512_permutex2var_epi16(Estimate(nLow), Load(kLowWords.data()), Estimate(nHigh));
     const __m512i root = _mm512_min_epu16(estimates, _mm512_set1_epi16(255));
-    return {root, _mm512_sub_epi16(_mm512_mullo_epi16(root, root), _mm512_packus_epi32(nLow, nHigh))};
+    return {root,
+            _mm512_sub_epi16(_mm512_mullo_epi16(root, root), _mm512_packus_epi32(nLow, nHigh))};
   }
   // Unpacking each 128-bit lane's low and high halves and packing them back
   // keeps the words in place.
@@ -209,9 +223,11 @@ struct EmbossWide {
   // packed with signed saturation: only its sign and whether it is 0 or 1
   // count.
   VBMI_STEP __m512i Levels(const Rough& even, const Rough& odd) {
-    const __m512i root = _mm512_packus_epi16(even.root, odd.root), over = _mm512_packs_epi16(even.over, odd.over);
+    const __m512i root = _mm512_packus_epi16(even.root, odd.root),
+                  over = _mm512_packs_epi16(even.over, odd.over);
     const __m512i early = _mm512_mask_blend_epi8(
-        _mm512_movepi8_mask(root), _mm512_permutex2var_epi8(Load(kEarly.data()), root, Load(kEarly.data() + 64)),
+        _mm512_movepi8_mask(root),
+        _mm512_permutex2var_epi8(Load(kEarly.data()), root, Load(kEarly.data() + 64)),
         _mm512_permutex2var_epi8(Load(kEarly.data() + 128), root, Load(kEarly.data() + 192)));
     const __m512i level =
         _mm512_mask_sub_epi8(root, _mm512_cmpgt_epi8_mask(over, early), root, _mm512_set1_epi8(1));
@@ -219,29 +235,34 @@ struct EmbossWide {
   }
   VBMI_STEP __m512i Combine(const Column& now, const Column& next) {
     const __m512i bias = _mm512_set1_epi16(128);
-    const __m512i gxEven = _mm512_add_epi16(bias, _mm512_sub_epi16(Later<6>(now.sumEven, next.sumEven), now.sumEven));
-    const __m512i gxOdd = _mm512_add_epi16(bias, _mm512_sub_epi16(Later<6>(now.sumOdd, next.sumOdd), now.sumOdd));
+    const __m512i gxEven =
+        _mm512_add_epi16(bias, _mm512_sub_epi16(Later<6>(now.sumEven, next.sumEven), now.sumEven));
+    const __m512i gxOdd =
+        _mm512_add_epi16(bias, _mm512_sub_epi16(Later<6>(now.sumOdd, next.sumOdd), now.sumOdd));
     const __m512i gyEven =
         _mm512_add_epi16(_mm512_add_epi16(bias, now.belowEven),
-                         _mm512_add_epi16(Later<2>(now.belowOdd, next.belowOdd), Later<6>(now.belowEven, next.belowEven)));
-    const __m512i gyOdd =
-        _mm512_add_epi16(_mm512_add_epi16(bias, now.belowOdd),
-                         _mm512_add_epi16(Later<4>(now.belowEven, next.belowEven), Later<6>(now.belowOdd, next.belowOdd)));
+                         _mm512_add_epi16(Later<2>(now.belowOdd, next.belowOdd),
+                                          Later<6>(now.belowEven, next.belowEven)));
+    const __m512i gyOdd = _mm512_add_epi16(_mm512_add_epi16(bias, now.belowOdd),
+                                           _mm512_add_epi16(Later<4>(now.belowEven, next.belowEven),
+                                                            Later<6>(now.belowOdd, next.belowOdd)));
     return Levels(Estimates16(gxEven, gyEven), Estimates16(gxOdd, gyOdd));
   }
 };
 
 // EmbossWide::Levels over an array, 64 sums a step (the last step from a
 // padded copy): sums 0 to 31 as the even words, 32 to 63 as the odd ones.
-[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] inline void WideLevels(const uint32_t* sums, uint8_t* levels,
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] inline void WideLevels(const uint32_t* sums,
+                                                                               uint8_t* levels,
                                                                                size_t count) {
   for (size_t start = 0; start < count; start += 64) {
     uint32_t n[64] = {};
     const size_t len = std::min<size_t>(64, count - start);
     std::copy(sums + start, sums + start + len, n);
     alignas(64) uint8_t bytes[64];
-    _mm512_store_si512(bytes, EmbossWide::Levels(EmbossWide::Estimates(Load(n), Load(n + 16)),
-                                                 EmbossWide::Estimates(Load(n + 32), Load(n + 48))));
+    _mm512_store_si512(bytes,
+                       EmbossWide::Levels(EmbossWide::Estimates(Load(n), Load(n + 16)),
+                                          EmbossWide::Estimates(Load(n + 32), Load(n + 48))));
     // Word s of a half is sum 4 (s / 8) + s % 8 of it, counting the low
     // sixteen's four then the high sixteen's four in each 128-bit lane.
     for (size_t s = 0; s < 32; ++s) {

@@ -97,7 +97,7 @@ WIDE_INLINE RgbLanes HsvToRgb(Lanes h, Lanes s, Lanes v) {
   const Mask grey = ~finite | _mm512_cmp_pd_mask(s, Splat(0.0), _CMP_EQ_OQ);
   const Lanes hh = Single(WrapHue(h) * 0.016666667);
   const Ints i = _mm512_cvttpd_epi32(hh);  // 0 to 5 where not grey
-  const Lanes f = hh - Double(i);  // exact: a single less its whole part
+  const Lanes f = hh - Double(i);          // exact: a single less its whole part
   const Lanes one = Splat(1.0);
   const Lanes p = Single((one - s) * v), q = Single((one - s * f) * v);
   const Lanes t = Single((one - (one - f) * s) * v);
@@ -118,10 +118,10 @@ WIDE_INLINE Ints Channel(__m256i bytes, int channel) {
 
 // Lane k's low byte of r, g and b to bytes 3k, 3k + 1, 3k + 2.
 WIDE_INLINE __m256i Interleave(RgbLanes c) {
-  const __m256i words = _mm256_or_si256(
-      c.r, _mm256_or_si256(_mm256_slli_epi32(c.g, 8), _mm256_slli_epi32(c.b, 16)));
-  const __m256i index = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24,
-                                         25, 26, 28, 29, 30, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i words =
+      _mm256_or_si256(c.r, _mm256_or_si256(_mm256_slli_epi32(c.g, 8), _mm256_slli_epi32(c.b, 16)));
+  const __m256i index = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21,
+                                         22, 24, 25, 26, 28, 29, 30, 0, 0, 0, 0, 0, 0, 0, 0);
   return _mm256_permutexvar_epi8(index, words);
 }
 
@@ -149,7 +149,8 @@ WIDE void ChangeHsvLanes(const uint8_t* in, uint8_t* out, size_t pixels, const H
     for (size_t at = run; at < end; at += 8) {
       const __mmask32 bytes = (1u << (3 * std::min<size_t>(end - at, 8))) - 1;
       const __m256i rgb = _mm256_maskz_loadu_epi8(bytes, in + 3 * at);
-      hsv[(at - run) / 8] = Change(RgbToHsv(Channel(rgb, 0), Channel(rgb, 1), Channel(rgb, 2)), change);
+      hsv[(at - run) / 8] =
+          Change(RgbToHsv(Channel(rgb, 0), Channel(rgb, 1), Channel(rgb, 2)), change);
     }
     for (size_t at = run; at < end; at += 8) {
       const HsvLanes& c = hsv[(at - run) / 8];

@@ -27,8 +27,8 @@ void PickWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float 
 void AddWeightedWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float fa,
                      float fb);
 void MulScaledWide(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, float k);
-void SineChainsWide(const double start[8], const double startCos[8], double stepSin,
-                    double stepCos, uint8_t table[256], uint64_t nearWhole[4]);
+void SineChainsWide(const double start[8], const double startCos[8], double stepSin, double stepCos,
+                    uint8_t table[256], uint64_t nearWhole[4]);
 void ChangeHsvLanes(const uint8_t* in, uint8_t* out, size_t pixels, const HsvChange& change);
 void BlendRunWide(const LayerSampler& sampler, uint8_t* out, const int32_t* points,
                   const float* ramps, int n);

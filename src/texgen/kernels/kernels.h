@@ -3,11 +3,11 @@
 //
 // Plain: portable C++, the rule as written (kernels/*_plain.cpp, and the
 // operations' own loops compiled for baseline x86-64 or any other
-// processor); the tests compare the wide set with these. Wide: AVX-512 F, BW, VL and VBMI (kernels/*_wide.cpp, x86-64
-// only), and the operations' own loops compiled again for AVX-512 (RunKernel,
-// kernels/build.h). Both give the same bytes: every wide kernel either
-// repeats the plain IEEE operations lane by lane or reaches the same rounding
-// through steps that are exact (the notes in each file say why).
+// processor); the tests compare the wide set with these. Wide: AVX-512 F, BW, VL and VBMI
+// (kernels/*_wide.cpp, x86-64 only), and the operations' own loops compiled again for AVX-512
+// (RunKernel, kernels/build.h). Both give the same bytes: every wide kernel either repeats the
+// plain IEEE operations lane by lane or reaches the same rounding through steps that are exact (the
+// notes in each file say why).
 //
 // The table is chosen once, at start-up, from one processor query: the wide
 // one when the processor has every subset above, unless the environment

@@ -5,8 +5,11 @@
 #include "kernel_sets.h"
 
 const TexKernels kPlainTexKernels = {
-    "plain",          false,         MapChannelsPlain, CombineMappedPlain, PickPlain,
-    AddWeightedPlain, MulScaledPlain, SineChainsPlain, nullptr,            BlendRunPlain,
+    "plain",          false,
+    MapChannelsPlain, CombineMappedPlain,
+    PickPlain,        AddWeightedPlain,
+    MulScaledPlain,   SineChainsPlain,
+    nullptr,          BlendRunPlain,
 };
 
 #if defined(__x86_64__)

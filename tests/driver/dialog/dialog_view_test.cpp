@@ -18,10 +18,10 @@ TEST(DialogView, KeysUnderXvfb) {
   };
   // Tab order: Go!, Cancel, resolution list, Fullscreen, True Color, Music.
   const Case cases[] = {
-      {"Escape Return", "640 480 32 1 1\n"},                 // Escape does not close it
+      {"Escape Return", "640 480 32 1 1\n"},                   // Escape does not close it
       {"Tab Tab Down Down Down Return", "1280 960 32 1 1\n"},  // Enter on the list is Go!
       {"Tab Tab Tab Tab space Tab space Return", "640 480 16 1 0\n"},
-      {"Tab Return", ""},                                    // Cancel ends the process, status 0
+      {"Tab Return", ""},  // Cancel ends the process, status 0
   };
   // Parallel test runs each look for a free display from a different number.
   std::string command = "timeout 120 xvfb-run -a -n " + std::to_string(100 + getpid() % 400 * 10) +
