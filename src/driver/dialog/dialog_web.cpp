@@ -19,6 +19,8 @@ constexpr int kDropDownLineUnits = 12;
 DialogModel dialog;
 void (*onClosed)(bool go);
 
+// The bodies are JavaScript, which the C++ formatter breaks (=== into == =).
+// clang-format off
 EM_JS(void, OpenForm, (const char* caption, int width, int height), {
   var form = document.createElement('form');
   form.id = 'kestrel-dialog';
@@ -32,73 +34,71 @@ EM_JS(void, OpenForm, (const char* caption, int width, int height), {
   body.style.width = width + 'px';
   body.style.height = height + 'px';
   form.appendChild(body);
-  form.addEventListener(
-      'keydown', function(event) {
-        if (event.key == = 'Escape') {
-          event.preventDefault();
-          Module._KestrelDialogCommand(2);
-        } else if (event.key == = 'Enter' && !(event.target.tagName == = 'BUTTON')) {
-          // A focused push button takes Enter itself; anywhere else it means "Go!".
-          event.preventDefault();
-          Module._KestrelDialogCommand(99);
-        }
-      });
+  form.addEventListener('keydown', function(event) {
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      Module._KestrelDialogCommand(2);
+    } else if (event.key === 'Enter' && !(event.target.tagName === 'BUTTON')) {
+      // A focused push button takes Enter itself; anywhere else it means "Go!".
+      event.preventDefault();
+      Module._KestrelDialogCommand(99);
+    }
+  });
   document.body.appendChild(form);
 });
 
-EM_JS(void, AddControl,
-      (int kind, int id, const char* text, int x, int y, int width, int height, bool tabStop,
-       bool mark, int selection, const char* lines),
-      {
-        var body = document.querySelector('#kestrel-dialog .body');
-        var label = text ? UTF8ToString(text) : "";
-        var element;
-        if (kind == = 0 || kind == = 1) {
-          element = document.createElement('button');
-          element.type = 'button';
-          element.textContent = label;
-          element.onclick = function() { Module._KestrelDialogCommand(id); };
-        } else if (kind == = 2) {
-          element = document.createElement('select');
-          UTF8ToString(lines).split('\n').forEach(function(line) {
-            var option = document.createElement('option');
-            option.textContent = line;
-            element.appendChild(option);
-          });
-          element.selectedIndex = selection;
-          element.onchange = function() { Module._KestrelDialogSelect(element.selectedIndex); };
-        } else if (kind == = 3) {
-          element = document.createElement('label');
-          var box = document.createElement('input');
-          box.type = 'checkbox';
-          box.checked = mark;
-          box.onchange = function() { Module._KestrelDialogCommand(id); };
-          element.appendChild(box);
-          element.appendChild(document.createTextNode(label));
-        } else if (kind == = 5) {
-          element = document.createElement('fieldset');
-          var legend = document.createElement('legend');
-          legend.textContent = label;
-          element.appendChild(legend);
-        } else {
-          element = document.createElement('span');
-          element.textContent = label;
-          element.style.textAlign = kind == = 6 ? 'center' : 'left';
-        }
-        element.className = 'control';
-        element.style.left = x + 'px';
-        element.style.top = y + 'px';
-        element.style.width = width + 'px';
-        element.style.height = height + 'px';
-        if (!tabStop) element.tabIndex = -1;
-        body.appendChild(element);
-        if (kind == = 0) element.focus();
-      });
+EM_JS(void, AddControl, (int kind, int id, const char* text, int x, int y, int width, int height,
+                         bool tabStop, bool mark, int selection, const char* lines), {
+  var body = document.querySelector('#kestrel-dialog .body');
+  var label = text ? UTF8ToString(text) : "";
+  var element;
+  if (kind === 0 || kind === 1) {
+    element = document.createElement('button');
+    element.type = 'button';
+    element.textContent = label;
+    element.onclick = function() { Module._KestrelDialogCommand(id); };
+  } else if (kind === 2) {
+    element = document.createElement('select');
+    UTF8ToString(lines).split('\n').forEach(function(line) {
+      var option = document.createElement('option');
+      option.textContent = line;
+      element.appendChild(option);
+    });
+    element.selectedIndex = selection;
+    element.onchange = function() { Module._KestrelDialogSelect(element.selectedIndex); };
+  } else if (kind === 3) {
+    element = document.createElement('label');
+    var box = document.createElement('input');
+    box.type = 'checkbox';
+    box.checked = mark;
+    box.onchange = function() { Module._KestrelDialogCommand(id); };
+    element.appendChild(box);
+    element.appendChild(document.createTextNode(label));
+  } else if (kind === 5) {
+    element = document.createElement('fieldset');
+    var legend = document.createElement('legend');
+    legend.textContent = label;
+    element.appendChild(legend);
+  } else {
+    element = document.createElement('span');
+    element.textContent = label;
+    element.style.textAlign = kind === 6 ? 'center' : 'left';
+  }
+  element.className = 'control';
+  element.style.left = x + 'px';
+  element.style.top = y + 'px';
+  element.style.width = width + 'px';
+  element.style.height = height + 'px';
+  if (!tabStop) element.tabIndex = -1;
+  body.appendChild(element);
+  if (kind === 0) element.focus();
+});
 
 EM_JS(void, CloseForm, (), {
   var form = document.getElementById('kestrel-dialog');
   if (form) form.remove();
 });
+// clang-format on
 
 bool Mark(int id) {
   return id == kDialogFullscreen  ? dialog.fullscreenMark

@@ -35,29 +35,22 @@ int64_t NowNs() { return static_cast<int64_t>(emscripten_get_now() * 1e6); }
 
 // Module.kestrelMusic: the context, the decoded buffer, the playing source,
 // and when it started (context time) at which track position (s).
+// The bodies are JavaScript, which the C++ formatter breaks (!== into != =).
+// clang-format off
 EM_JS(void, DecodeTrack, (const char* path), {
   var AudioContextType = window.AudioContext || window.webkitAudioContext;
   if (!AudioContextType || Module.kestrelMusic) return;
-  var music = {
-    context : new AudioContextType(),
-    buffer : null,
-    source : null,
-    wanted : false,
-    startedAt : 0,
-    offset : 0,
-    startWall : 0
-  };
+  var music = {context: new AudioContextType(), buffer: null, source: null, wanted: false,
+               startedAt: 0, offset: 0, startWall: 0};
   Module.kestrelMusic = music;
   var bytes = FS.readFile(UTF8ToString(path));
-  music.context.decodeAudioData(
-      bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength),
-      function(buffer) {
-        music.buffer = buffer;
-        if (music.wanted) Module.kestrelMusicPlay((performance.now() - music.startWall) / 1000);
-      },
-      function(error) {
-        console.warn('kestrel: the browser cannot decode the music; it plays silently');
-      });
+  music.context.decodeAudioData(bytes.buffer.slice(bytes.byteOffset,
+                                                   bytes.byteOffset + bytes.byteLength),
+    function(buffer) {
+      music.buffer = buffer;
+      if (music.wanted) Module.kestrelMusicPlay((performance.now() - music.startWall) / 1000);
+    },
+    function(error) { console.warn('kestrel: the browser cannot decode the music; it plays silently'); });
   Module.kestrelMusicPlay = function(offset) {
     if (!music.buffer || music.source || offset >= music.buffer.duration) return;
     music.source = music.context.createBufferSource();
@@ -84,7 +77,7 @@ EM_JS(void, PlayTrack, (), {
 // Milliseconds into the track now playing, or -1 while nothing plays.
 EM_JS(double, TrackPosition, (), {
   var music = Module.kestrelMusic;
-  if (!music || !music.source || music.context.state != = 'running') return -1;
+  if (!music || !music.source || music.context.state !== 'running') return -1;
   return (music.offset + music.context.currentTime - music.startedAt) * 1000;
 });
 
@@ -95,6 +88,7 @@ EM_JS(void, StopTrack, (), {
   if (music.source) music.source.stop();
   music.source = null;
 });
+// clang-format on
 
 }  // namespace
 
