@@ -11,14 +11,15 @@ test=(ffmpeg libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool lame 
       libclang-rt-14-dev libturbojpeg0-dev libstb-dev)
 assets=(lame sox imagemagick fonts-dejavu-core python3)
 # The browser build (make web) and its test in headless Chromium.
-web=(cmake make emscripten chromium python3)
+web=(cmake make emscripten chromium python3 nodejs)
 
 case "${1:-build}" in
   build)  want=("${build[@]}") ;;
   run)    want=("${build[@]}" "${run[@]}") ;;
   test)   want=("${build[@]}" "${test[@]}") ;;
   assets) want=("${build[@]}" "${assets[@]}") ;;
-  web)    want=("${web[@]}") ;;
+  # The page test's npm: Debian's package, unless a node install brings its own.
+  web)    want=("${web[@]}"); command -v npm >/dev/null || want+=(npm) ;;
   *) echo "usage: $0 build|run|test|assets|web" >&2; exit 2 ;;
 esac
 

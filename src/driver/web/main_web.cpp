@@ -15,6 +15,7 @@
 #include "random.h"
 #include "report.h"
 #include "settings.h"
+#include "show.h"
 #include "show_loop.h"
 #include "test_frame.h"
 #include "web/music_web.h"
@@ -59,8 +60,17 @@ EM_JS(void, EnterFullscreen, (), {
   if (Module.canvas.requestFullscreen) Module.canvas.requestFullscreen().catch(function(){});
 });
 
+// The show's time on <body data-show-ms>, and data-ended when it is over: a
+// page (or a test driving it) can follow the show without reading the canvas.
+EM_JS(void, MarkShowTime, (int ms, bool ended), {
+  document.body.setAttribute('data-show-ms', ms);
+  if (ended) document.body.setAttribute('data-ended', '1');
+});
+
 void ShowPass() {
-  if (RunMainLoopPass(showClock)) return;
+  bool running = RunMainLoopPass(showClock);
+  MarkShowTime(demoTime, !running);
+  if (running) return;
   emscripten_cancel_main_loop();
   StopShow(showClock);
   ShowPageMessage("The show has ended. Reload the page to see it again.");
