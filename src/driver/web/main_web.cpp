@@ -29,10 +29,14 @@ ShowClock showClock;
 
 constexpr int kMaxQuery = 1024;  // longer queries are cut (and then rejected by the parser)
 
+// clang-format off
 EM_JS(void, PageQuery, (char* out, int size),
       { stringToUTF8(location.search.substring(1), out, size); });
+// clang-format on
 
+// clang-format off
 EM_JS(void, ShowPageMessage, (const char* text), { Module.kestrelMessage(UTF8ToString(text)); });
+// clang-format on
 
 // "t=1000&seed=3" -> --screenshot 1000 --out canvas --seed 3; an unknown key
 // stays as --key so the parser names it.
@@ -56,16 +60,20 @@ std::vector<std::string> QueryArguments(const std::string& query) {
 }
 
 // Browsers grant full screen only inside a user gesture: the "Go!" click.
+// clang-format off
 EM_JS(void, EnterFullscreen, (), {
   if (Module.canvas.requestFullscreen) Module.canvas.requestFullscreen().catch(function(){});
 });
+// clang-format on
 
 // The show's time on <body data-show-ms>, and data-ended when it is over: a
 // page (or a test driving it) can follow the show without reading the canvas.
+// clang-format off
 EM_JS(void, MarkShowTime, (int ms, bool ended), {
   document.body.setAttribute('data-show-ms', ms);
   if (ended) document.body.setAttribute('data-ended', '1');
 });
+// clang-format on
 
 void ShowPass() {
   bool running = RunMainLoopPass(showClock);

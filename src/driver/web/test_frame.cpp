@@ -27,12 +27,14 @@ TestFrame test;
 
 // The figures also go to the server as a request for done?fps=..&first=..
 // (its log is where a benchmark script without a browser driver reads them).
+// clang-format off
 EM_JS(void, MarkDone, (double fps, double firstFrameMs), {
   document.body.setAttribute('data-fps', fps.toFixed(1));
   document.body.setAttribute('data-first-frame-ms', firstFrameMs.toFixed(0));
   document.body.setAttribute('data-done', '1');
   fetch('done?fps=' + fps.toFixed(1) + '&first=' + firstFrameMs.toFixed(0)).catch(function(){});
 });
+// clang-format on
 
 // Finished before it counts, as the desktop's offscreen swap finishes each frame.
 void FrameDone(int32_t t) {
