@@ -215,8 +215,8 @@ void FillSineTable(float frequency, uint8_t table[256]) {
   double s[8] = {0.0}, c[8] = {1.0};
   const double sinF = std::sin(f), cosF = std::cos(f);
   for (int j = 1; j < 8; ++j) {
-    s[j] = s[j - 1] * cosF + c[j - 1] * sinF;
-    c[j] = c[j - 1] * cosF - s[j - 1] * sinF;
+    s[j] = s[j - 1], c[j] = c[j - 1];
+    RotateSine(s[j], c[j], sinF, cosF);
   }
   uint64_t nearWhole[4];
   texKernels->sineChains(s, c, std::sin(8 * f), std::cos(8 * f), table, nearWhole);

@@ -22,3 +22,12 @@ inline uint8_t ClampSingle(float v) {
 // How far the sine chains' value may lie from the true one: where the value
 // less and plus this truncate differently, the chain leaves the byte to the caller.
 constexpr double kSineMargin = 1e-9;
+
+// Turns (s, c), a sine and its cosine, on by the angle whose sine and cosine
+// are stepSin and stepCos: the sine table's chains, built and run, take this
+// one step in this one order.
+inline void RotateSine(double& s, double& c, double stepSin, double stepCos) {
+  const double next = s * stepCos + c * stepSin;
+  c = c * stepCos - s * stepSin;
+  s = next;
+}

@@ -70,9 +70,7 @@ void SineChainsPlain(const double start[8], const double startCos[8], double ste
       table[base + j] = static_cast<uint8_t>(byte);
       if (!(low >= 0.0 && byte == static_cast<int32_t>(v + kSineMargin)))
         nearWhole[(base + j) / 64] |= uint64_t{1} << ((base + j) % 64);
-      const double next = s[j] * stepCos + c[j] * stepSin;
-      c[j] = c[j] * stepCos - s[j] * stepSin;
-      s[j] = next;
+      RotateSine(s[j], c[j], stepSin, stepCos);
     }
   }
 }
