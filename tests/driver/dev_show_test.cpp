@@ -75,7 +75,7 @@ class DevShow : public testing::Test {
     if (runner_ == 0) {
       if (chdir(folder_.c_str()) != 0) _exit(126);
       execlp("xvfb-run", "xvfb-run", "-a", "-n", std::to_string(205 + getpid() % 400 * 10).c_str(),
-             "-s", "-screen 0 800x600x24", "./play.sh", static_cast<char*>(nullptr));
+             "-s", "-screen 0 800x600x24 -noreset", "./play.sh", static_cast<char*>(nullptr));
       _exit(127);
     }
     ASSERT_TRUE(WaitFor([&] {

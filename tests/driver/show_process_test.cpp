@@ -160,7 +160,8 @@ TEST_F(ShowProcess, PlaysAfterTheDialogUnderXvfb) {
   fs::permissions(folder_ / "play.sh", fs::perms::owner_exec, fs::perm_options::add);
   const std::string command = "cd '" + folder_.string() + "' && timeout 120 xvfb-run -a -n " +
                               std::to_string(105 + getpid() % 400 * 10) +
-                              " -s '-screen 0 800x600x24' " DIALOG_KEYS " ./play.sh Return";
+                              " -s '-screen 0 800x600x24 -noreset' " DIALOG_KEYS
+                              " ./play.sh Return";
   CommandOutcome run = RunCommand(command);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "exit 0\n") << ReadFile(folder_ / "stderr.txt");

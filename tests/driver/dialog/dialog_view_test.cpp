@@ -24,8 +24,10 @@ TEST(DialogView, KeysUnderXvfb) {
       {"Tab Return", ""},  // Cancel ends the process, status 0
   };
   // Parallel test runs each look for a free display from a different number.
+  // -noreset: the server would otherwise reset when one probe's last client
+  // leaves, and the next probe could find no display while it does.
   std::string command = "timeout 120 xvfb-run -a -n " + std::to_string(100 + getpid() % 400 * 10) +
-                        " -s '-screen 0 800x600x24' " DIALOG_KEYS " " DIALOG_PROBE;
+                        " -s '-screen 0 800x600x24 -noreset' " DIALOG_KEYS " " DIALOG_PROBE;
   std::string expected;
   for (const Case& c : cases) {
     command += std::string(" '") + c.keys + "'";
