@@ -15,7 +15,6 @@
 #include <cstring>
 #include <vector>
 
-#include "kernels/build.h"
 #include "ops.h"
 #include "parallel.h"
 #include "sampler.h"
@@ -33,7 +32,7 @@ using Row = const uint8_t* __restrict;
 template <class Pick>
 void Extreme3x3(int32_t source, int32_t dest, Pick pick) {
   RunCopyFirst(source, dest, [&](uint8_t* out) {
-    const auto kernel = [&](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
+    Walk3x3(texGen.layers[kTexScratchLayer], out, [&](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
       uint8_t v[kChunk + 6];
       ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
         Row up = u + start - 3, mid = m + start - 3, down = d + start - 3;
@@ -45,8 +44,7 @@ void Extreme3x3(int32_t source, int32_t dest, Pick pick) {
           for (ptrdiff_t i = at; i < at + k; ++i) out[i] = pick(pick(v[i], v[i + 3]), v[i + 6]);
         });
       });
-    };
-    Walk3x3Rows(texGen.layers[kTexScratchLayer], out, kernel, 0, texGen.height);
+    });
   });
 }
 
@@ -296,16 +294,18 @@ void tileLayer(int32_t source, int32_t dest) {
     const uint8_t* src = texGen.layers[source];
     const size_t row = RowBytes(), half = row / 2;
     const int halfHeight = texGen.height / 2;
-    for (int y = 0; y < halfHeight; ++y) {
-      Row top = src + 2 * y * row, bottom = top + row;
-      Bytes o = out + y * row;
-      for (size_t x = 0; x < half; x += 3)
-        for (size_t c = 0; c < 3; ++c)
-          o[x + c] = static_cast<uint8_t>(
-              (top[2 * x + c] + top[2 * x + 3 + c] + bottom[2 * x + c] + bottom[2 * x + 3 + c]) >>
-              2);
-      std::memcpy(o + half, o, half);
-    }
+    RunKernel([&] {
+      for (int y = 0; y < halfHeight; ++y) {
+        Row top = src + 2 * y * row, bottom = top + row;
+        Bytes o = out + y * row;
+        for (size_t x = 0; x < half; x += 3)
+          for (size_t c = 0; c < 3; ++c)
+            o[x + c] = static_cast<uint8_t>(
+                (top[2 * x + c] + top[2 * x + 3 + c] + bottom[2 * x + c] + bottom[2 * x + 3 + c]) >>
+                2);
+        std::memcpy(o + half, o, half);
+      }
+    });
     std::memcpy(out + halfHeight * row, out, halfHeight * row);
   });
 }
@@ -321,8 +321,10 @@ void noiseDistort(int32_t source, int32_t dest, int32_t seed, int32_t amount) {
     uint32_t power = 1;
     for (uint32_t& p : powers) p = power *= 22695477u;
     texGen.texSeed = static_cast<uint32_t>(seed);
-    NoiseRows(texGen.layers[source], out, w, static_cast<uint32_t>(texGen.height), shift,
-              powers.data(), draws.data(), texGen.texSeed);
+    RunKernel([&] {
+      NoiseRows(texGen.layers[source], out, w, static_cast<uint32_t>(texGen.height), shift,
+                powers.data(), draws.data(), texGen.texSeed);
+    });
   });
 }
 
@@ -410,7 +412,7 @@ void tunnelDistort(int32_t source, int32_t dest, float depth) {
 void sculptureLayer(int32_t source, int32_t dest) {
   const Sculpture& sculpture = SculptureTables();
   RunCopyFirst(source, dest, [&](uint8_t* out) {
-    const auto kernel = [&](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
+    Walk3x3(texGen.layers[kTexScratchLayer], out, [&](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
       int16_t gx[kChunk], gy[kChunk];
       double q[kChunk];
       ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
@@ -426,8 +428,7 @@ void sculptureLayer(int32_t source, int32_t dest) {
         });
         for (ptrdiff_t i = 0; i < len; ++i) o[start + i] = sculpture.Byte(gx[i], gy[i], q[i]);
       });
-    };
-    Walk3x3Rows(texGen.layers[kTexScratchLayer], out, kernel, 0, texGen.height);
+    });
   });
 }
 

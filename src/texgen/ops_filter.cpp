@@ -15,7 +15,6 @@
 #include <cstring>
 #include <vector>
 
-#include "kernels/build.h"
 #include "kernels/filter_wide.h"
 #include "ops.h"
 #include "scratch.h"

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kernels/build.h"
 #include "scratch.h"
 #include "texgen.h"
 
@@ -54,7 +55,13 @@ void Walk3x3Rows(const uint8_t* src, uint8_t* out, const Kernel& kernel, int fir
   }
 }
 
-// Most 3 x 3 kernels (the `kernel` of Walk3x3Rows) work through a chunk at a
+// Walk3x3Rows over every row, compiled for each build.
+template <class Kernel>
+void Walk3x3(const uint8_t* src, uint8_t* out, const Kernel& kernel) {
+  RunKernel([&] { Walk3x3Rows(src, out, kernel, 0, texGen.height); });
+}
+
+// Most 3 x 3 kernels (the `kernel` of Walk3x3) work through a chunk at a
 // time: first one value per column for the chunk and the pixel on either
 // side (entry i for byte i - 3), then, through three pointers 0, 3 and 6
 // entries in, the left, centre and right column values combined per byte.
