@@ -1,5 +1,5 @@
 // hwl_decode.cpp - symbols and values back to coefficients.
-#include "hwl_dispatch.h"
+#include "hwl_decoders.h"
 
 #include <algorithm>
 #include <array>
@@ -146,10 +146,6 @@ HWL_DECODE_INLINE void DecodeGroups(const RawPlane& raw, uint64_t n, int16_t* pl
 }
 
 #if defined(__x86_64__)
-void DecodeShuffled(const RawPlane& raw, uint64_t n, int16_t* plane) {
-  DecodeGroups<true>(raw, n, plane, Cursor{0, 0, 0});
-}
-
 // Symbol bits j .. j + 63 (32 symbols); the packed symbols are padded, so
 // the ninth byte is there.
 HWL_TARGET_AVX512 HWL_DECODE_INLINE uint64_t SymbolWindow(const uint8_t* packed, uint64_t j) {
@@ -159,12 +155,24 @@ HWL_TARGET_AVX512 HWL_DECODE_INLINE uint64_t SymbolWindow(const uint8_t* packed,
   const unsigned shift = 2 * (j & 3);
   return word >> shift | uint64_t{p[8]} << 1 << (63 - shift);
 }
+#endif
+
+}  // namespace
+
+void DecodeRawPlain(const RawPlane& raw, uint64_t n, int16_t* plane) {
+  DecodeGroups<false>(raw, n, plane, Cursor{0, 0, 0});
+}
+
+#if defined(__x86_64__)
+void DecodeRawShuffled(const RawPlane& raw, uint64_t n, int16_t* plane) {
+  DecodeGroups<true>(raw, n, plane, Cursor{0, 0, 0});
+}
 
 // Up to 32 coefficients a step: the symbols before the first run expand
 // their values into 16-bit lanes (VBMI2), signed under a mask; then the run,
 // if its high part is in the same window. Lanes past the symbols used are
 // rewritten by later steps, as are zeros a run stores past its end.
-HWL_TARGET_AVX512 void DecodeWide(const RawPlane& raw, uint64_t n, int16_t* plane) {
+HWL_TARGET_AVX512 void DecodeRawWide(const RawPlane& raw, uint64_t n, int16_t* plane) {
   const uint8_t* values = raw.values;
   const uint64_t symbolCount = raw.symbolCount, valueCount = raw.valueCount;
   const __m512i zero = _mm512_setzero_si512();
@@ -201,12 +209,6 @@ HWL_TARGET_AVX512 void DecodeWide(const RawPlane& raw, uint64_t n, int16_t* plan
 }
 #endif
 
-void DecodePlain(const RawPlane& raw, uint64_t n, int16_t* plane) {
-  DecodeGroups<false>(raw, n, plane, Cursor{0, 0, 0});
-}
-
-}  // namespace
-
 void DecodePlane(int32_t* plane, const uint8_t* symbols, uint32_t symbolCount,
                  const uint8_t* values, uint32_t valueCount, int width, int height, int valueBits) {
   const uint64_t n = uint64_t(width) * height;
@@ -216,12 +218,4 @@ void DecodePlane(int32_t* plane, const uint8_t* symbols, uint32_t symbolCount,
          Step(at, symbolCount, values, valueCount, valueBits, n, plane, i, j, k)) {
   }
   if (i < n) std::fill(plane + i, plane + n, 0);
-}
-
-void DecodeRawPlane(const RawPlane& raw, uint64_t n, int16_t* plane) {
-#if defined(__x86_64__)
-  if (KernelsInUse() == HwlKernels::kAvx512) return DecodeWide(raw, n, plane);
-  if (KernelsInUse() == HwlKernels::kAvx2) return DecodeShuffled(raw, n, plane);
-#endif
-  DecodePlain(raw, n, plane);
 }

@@ -1,10 +1,9 @@
 // hwl_dispatch.cpp - picks the AVX-512, AVX2 or plain x86-64 build of each
-// inner loop once, from what the processor reports.
+// inner loop and of the symbol decoder once, from what the processor runs.
 #include "hwl_dispatch.h"
 
-#include <cstdlib>
-#include <cstring>
-
+#include "cpu_features.h"
+#include "hwl_decoders.h"
 #include "hwl_kernels.h"
 #include "hwl_wide.h"
 
@@ -31,10 +30,12 @@ struct KernelSet {
   void (*scale)(const StageSource&, size_t, int, double*);
   void (*packBgr)(const double*, const double*, const double*, int, uint8_t*);
   void (*packGrey)(const double*, int, uint8_t*);
+  void (*decode)(const RawPlane&, uint64_t, int16_t*);
 };
 
-// Instantiates the kernels for kLanes lanes under a target attribute.
-#define HWL_KERNEL_SET(name, kLanes, TARGET)                                           \
+// Instantiates the kernels for kLanes lanes under a target attribute, with
+// the decoder built for that set.
+#define HWL_KERNEL_SET(name, kLanes, TARGET, decoder)                                  \
   TARGET void name##Pair(const StageRows& s, const PairInput& in, int k, double* out0, \
                          double* out1) {                                               \
     PairBody<kLanes>(s, in, k, out0, out1);                                            \
@@ -49,26 +50,22 @@ struct KernelSet {
   TARGET void name##PackGrey(const double* in, int n, uint8_t* out) {                  \
     hwlk::PackGreyRow<kLanes>(in, n, out);                                             \
   }                                                                                    \
-  constexpr KernelSet k##name = {name##Pair, name##Scale, name##PackBgr, name##PackGrey};
+  constexpr KernelSet k##name = {name##Pair, name##Scale, name##PackBgr, name##PackGrey, decoder};
 
-HWL_KERNEL_SET(Plain, 2, /* baseline x86-64 */)
+HWL_KERNEL_SET(Plain, 2, /* baseline x86-64 */, DecodeRawPlain)
 
 #if defined(__x86_64__)
-HWL_KERNEL_SET(Avx2, 4, HWL_TARGET_AVX2)
-constexpr KernelSet kAvx512 = {WidePair, WideScale, WidePackBgr, WidePackGrey};
+HWL_KERNEL_SET(Avx2, 4, HWL_TARGET_AVX2, DecodeRawShuffled)
+constexpr KernelSet kAvx512 = {WidePair, WideScale, WidePackBgr, WidePackGrey, DecodeRawWide};
 
-// Static initialisers may run before the library's own feature query.
-bool CpuHas(bool wide) {
-  __builtin_cpu_init();
-  if (!wide) return __builtin_cpu_supports("avx2");
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
-         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
-         __builtin_cpu_supports("popcnt");
+// Every subset HWL_TARGET_AVX512 names.
+bool RunsAvx512(const CpuFeatures& cpu) {
+  return cpu.avx2 && cpu.bmi1 && cpu.bmi2 && cpu.popcnt && cpu.avx512f && cpu.avx512bw &&
+         cpu.avx512vl && cpu.avx512dq && cpu.avx512vbmi2;
 }
 
-const bool kHasAvx2 = CpuHas(false);
-const bool kHasAvx512 = kHasAvx2 && CpuHas(true);
+const bool kHasAvx2 = UsableCpuFeatures().avx2;
+const bool kHasAvx512 = RunsAvx512(UsableCpuFeatures());
 #else
 constexpr KernelSet kAvx2 = kPlain, kAvx512 = kPlain;
 const bool kHasAvx2 = false, kHasAvx512 = false;
@@ -84,26 +81,15 @@ const KernelSet* SetOf(HwlKernels build) {
   return build == HwlKernels::kAvx512 ? &kAvx512 : build == HwlKernels::kAvx2 ? &kAvx2 : &kPlain;
 }
 
-// KESTREL_NO_SIMD (set, and neither empty nor "0") keeps the plain build, as
-// it keeps TexGen's plain kernels: one switch for the project.
-HwlKernels Widest() {
-  const char* noSimd = std::getenv("KESTREL_NO_SIMD");
-  const bool plain = noSimd != nullptr && *noSimd != '\0' && std::strcmp(noSimd, "0") != 0;
-  return plain ? HwlKernels::kPlain : HwlKernels::kAvx512;
-}
-
-HwlKernels inUse = Available(Widest());
-const KernelSet* kernels = SetOf(inUse);
+const KernelSet* kernels = SetOf(Available(HwlKernels::kAvx512));
 
 }  // namespace
 
 HwlKernels UseKernels(HwlKernels widest) {
-  inUse = Available(widest);
-  kernels = SetOf(inUse);
-  return inUse;
+  const HwlKernels build = Available(widest);
+  kernels = SetOf(build);
+  return build;
 }
-
-HwlKernels KernelsInUse() { return inUse; }
 
 void SynthesisePair(const StageRows& s, const PairInput& in, int k, double* out0, double* out1) {
   kernels->pair(s, in, k, out0, out1);
@@ -118,3 +104,7 @@ void PackBgrRows(const double* y, const double* u, const double* v, int n, uint8
 }
 
 void PackGreyRows(const double* in, int n, uint8_t* out) { kernels->packGrey(in, n, out); }
+
+void DecodeRawPlane(const RawPlane& raw, uint64_t n, int16_t* plane) {
+  kernels->decode(raw, n, plane);
+}

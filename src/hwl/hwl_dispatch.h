@@ -21,16 +21,14 @@ void SynthesisePair(const StageRows& s, const PairInput& in, int k, double* out0
 // out[x] = source value at + x, times the source's factor, for n values.
 void ScaleSourceRow(const StageSource& src, size_t at, int n, double* out);
 
-// Builds of the inner loops, narrowest first. The AVX-512 build needs the
-// F, BW, VL, DQ and VBMI2 subsets and BMI2.
+// Builds of the inner loops and the symbol decoder, narrowest first. The
+// AVX-512 build needs the F, BW, VL, DQ and VBMI2 subsets, BMI1 and BMI2.
 enum class HwlKernels { kPlain, kAvx2, kAvx512 };
 
-// Chooses the widest build up to `widest` that the processor runs and
-// returns it. The widest available is in use from the start, or the plain
-// one when KESTREL_NO_SIMD is set (not empty, not "0"); tests run all.
+// Chooses the widest build up to `widest` that UsableCpuFeatures allows
+// (cpu_features.h: none under KESTREL_NO_SIMD) and returns it. The widest
+// allowed is in use from the start; tests run each in turn.
 HwlKernels UseKernels(HwlKernels widest);
-// The symbol decoder follows the same choice.
-HwlKernels KernelsInUse();
 
 #if defined(__x86_64__)
 #define HWL_TARGET_AVX2 __attribute__((target("avx2")))

@@ -49,9 +49,6 @@ void edgeVLayer(int32_t source, int32_t dest);
 void motionBlur(int32_t source, int32_t dest, int32_t radius);
 void makeTilable(int32_t source, int32_t dest, int32_t border);
 void medianLayer(int32_t source, int32_t dest);
-// embossLayer's level of each sum of squares, ApproxIntSqrt capped at 255, by
-// the kernel build in use (the tests run every sum through it).
-void EmbossLevels(const uint32_t* sums, uint8_t* levels, size_t count);
 
 // Distortions (40-51)
 void sineDistort(int32_t source, int32_t dest, float rowFrequency, float xAmplitude,

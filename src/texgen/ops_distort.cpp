@@ -15,12 +15,13 @@
 #include <cstring>
 #include <vector>
 
+#include "kernels/kernels.h"
+#include "kernels/walk3x3.h"
 #include "ops.h"
 #include "parallel.h"
 #include "sampler.h"
 #include "scratch.h"
 #include "sculpture.h"
-#include "walk3x3.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ inline void TwirlRun(const LayerSampler& sampler, uint8_t* row, int first, int l
     fractions[2 * i + 1] = static_cast<float>(sy - static_cast<double>(wholes[2 * i + 1]));
   }
   RampsOf(fractions, ramps, 2 * n);
-  BlendRun(sampler, row + 3 * first, wholes, ramps, n);
+  texKernels->blendRun(sampler, row + 3 * first, wholes, ramps, n);
 }
 
 // logPolLayer's rows: the sample points of a row (below 2600 in magnitude,
@@ -168,7 +169,7 @@ inline void LogPolRows(const LayerSampler& sampler, uint8_t* out, int first, int
     }
     RampsOf(fractions, ramps, 2 * w);
     uint8_t* o = out + static_cast<size_t>(y) * w * 3;
-    BlendRun(sampler, o, wholes, ramps, w);
+    texKernels->blendRun(sampler, o, wholes, ramps, w);
   }
 }
 

@@ -5,32 +5,24 @@
 // the source as it was (scratch.h), so any layer may be source and
 // destination. The 3 x 3 filters are straight byte loops the compiler
 // vectorises (in the plain and the wide build, kernels/build.h), except
-// embossLayer, sharpenLayer and medianLayer, whose wide build is written out
-// in AVX-512 intrinsics (kernels/filter_wide.h); only the two border columns of each row
-// take the wrapped path. They share their rows with the helper thread (parallel.h).
+// embossLayer, sharpenLayer and medianLayer, whose rows are kernels of the
+// table (kernels/filter_plain.cpp, and filter_wide.cpp in AVX-512
+// intrinsics); only the two border columns of each row take the wrapped
+// path. They share their rows with the helper thread (parallel.h).
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "kernels/filter_wide.h"
+#include "kernels/kernels.h"
+#include "kernels/walk3x3.h"
 #include "ops.h"
 #include "scratch.h"
-#include "walk3x3.h"
 
 namespace {
 
 using Bytes = uint8_t* __restrict;
 using Row = const uint8_t* __restrict;
-
-#if defined(__x86_64__)
-#define STREAM_KERNEL(K) \
-  filter_wide::Stream3x3<filter_wide::K> {}
-#else
-#define STREAM_KERNEL(K) nullptr
-#endif
 
 // The 3 x 3 filters share their rows with the helper thread in two blocks (each
 // further block costs more in hand-overs than it gains), or one below 64 rows.
@@ -44,30 +36,15 @@ void Filter3x3(int32_t source, int32_t dest, auto kernel) {
                      });
 }
 
-// The streaming kernel when the wide set is in use, else the plain one
-// compiled for each build.
-void FilterStream3x3(int32_t source, int32_t dest, [[maybe_unused]] const auto& stream,
-                     const auto& plain) {
-#if defined(__x86_64__)
-  if (texKernels->wideLoops) {
-    RunCopyFirstByRows(source, dest, FilterBlockRows(),
-                       [&](const uint8_t* src, uint8_t* out, int first, int last) {
-                         Walk3x3Rows(src, out, stream, first, last);
-                       });
-    return;
-  }
-#endif
-  Filter3x3(source, dest, plain);
+// A filter whose rows are a kernel of the set in use.
+void FilterRows3x3(int32_t source, int32_t dest, Rows3x3Kernel* rows) {
+  RunCopyFirstByRows(source, dest, FilterBlockRows(), rows);
 }
 
 // min(2e, 255) for e = |v|, in 16-bit lanes.
 int16_t DoubledCapped(int16_t v) {
   const int16_t e = std::min<int16_t>(std::max<int16_t>(v, static_cast<int16_t>(-v)), 128);
   return std::min<int16_t>(static_cast<int16_t>(2 * e), 255);
-}
-
-uint8_t Median3(uint8_t a, uint8_t b, uint8_t c) {
-  return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
 
 // The kernel of blurLayer and edgeVLayer: column values u + 2m + d, then
@@ -231,27 +208,6 @@ inline void RotateBytes(const uint8_t* in, uint8_t* out, size_t n, unsigned left
   for (; i < n; ++i) out[i] = static_cast<uint8_t>((in[i] << left) | (in[i] >> right));
 }
 
-// The plain build's levels of sums cut at kPlainCut: ApproxIntSqrt is the
-// integer root (sqrtf is exact on these integers) except just below a
-// square, where it may be one more: those few call it. From 65025 on the
-// capped root is 255, and 65534 is not below a square.
-constexpr int kPlainCut = 65534;
-
-inline void PlainLevels(const uint16_t* squares, uint8_t* out, ptrdiff_t count) {
-  ForBlocks(count, [&](ptrdiff_t at, ptrdiff_t k) {
-    int belowSquare = 0;  // an int: the compiler vectorises no bool reduction here
-    for (ptrdiff_t i = at; i < at + k; ++i) {
-      const int root = static_cast<int>(std::sqrt(static_cast<float>(squares[i])));
-      out[i] = static_cast<uint8_t>(root);
-      belowSquare |= squares[i] + 1 == (root + 1) * (root + 1);
-    }
-    if (belowSquare)
-      for (ptrdiff_t i = at; i < at + k; ++i)
-        if (squares[i] + 1 == (out[i] + 1) * (out[i] + 1))
-          out[i] = static_cast<uint8_t>(ApproxIntSqrt(squares[i]));
-  });
-}
-
 }  // namespace
 
 void invertLayer(int32_t source, int32_t dest) {
@@ -277,67 +233,11 @@ void blurLayer(int32_t source, int32_t dest) {
 }
 
 void sharpenLayer(int32_t source, int32_t dest) {
-  FilterStream3x3(
-      source, dest, STREAM_KERNEL(SharpenWide), [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
-        uint16_t v[kChunk + 6];  // u + d
-        ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
-          Row up = u + start - 3, down = d + start - 3, mid = m + start;
-          ForBlocks(len + 6, [&](ptrdiff_t at, ptrdiff_t k) {
-            for (ptrdiff_t i = at; i < at + k; ++i) v[i] = static_cast<uint16_t>(up[i] + down[i]);
-          });
-          Bytes out = o + start;
-          ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
-            for (ptrdiff_t i = at; i < at + k; ++i) {
-              const uint16_t centre = static_cast<uint16_t>(5 * mid[i]) >> 1;
-              const uint16_t corners = static_cast<uint16_t>(v[i] + v[i + 6]) >> 3;
-              const uint16_t sides = static_cast<uint16_t>(mid[i - 3] + mid[i + 3] + v[i + 3]) >> 2;
-              const int16_t value = static_cast<int16_t>(centre - corners - sides);
-              out[i] = static_cast<uint8_t>(std::min<int16_t>(std::max<int16_t>(value, 0), 255));
-            }
-          });
-        });
-      });
+  FilterRows3x3(source, dest, texKernels->sharpenRows);
 }
 
 void embossLayer(int32_t source, int32_t dest) {
-  FilterStream3x3(
-      source, dest, STREAM_KERNEL(EmbossWide), [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
-        int16_t column[kChunk + 6], below[kChunk + 6];  // u + m + d, d - u
-        uint16_t squares[kChunk];
-        ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
-          Row up = u + start - 3, mid = m + start - 3, down = d + start - 3;
-          ForBlocks(len + 6, [&](ptrdiff_t at, ptrdiff_t k) {
-            for (ptrdiff_t i = at; i < at + k; ++i) {
-              column[i] = static_cast<int16_t>(up[i] + mid[i] + down[i]);
-              below[i] = static_cast<int16_t>(down[i] - up[i]);
-            }
-          });
-          ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
-            for (ptrdiff_t i = at; i < at + k; ++i) {
-              const int gx = 128 - column[i] + column[i + 6];
-              const int gy = 128 + below[i] + below[i + 3] + below[i + 6];
-              squares[i] = static_cast<uint16_t>(std::min(gx * gx + gy * gy, kPlainCut));
-            }
-          });
-          PlainLevels(squares, o + start, len);
-        });
-      });
-}
-
-void EmbossLevels(const uint32_t* sums, uint8_t* levels, size_t count) {
-#if defined(__x86_64__)
-  if (texKernels->wideLoops) {
-    filter_wide::WideLevels(sums, levels, count);
-    return;
-  }
-#endif
-  for (size_t start = 0; start < count; start += kChunk) {
-    const size_t len = std::min<size_t>(kChunk, count - start);
-    uint16_t squares[kChunk];
-    for (size_t i = 0; i < len; ++i)
-      squares[i] = static_cast<uint16_t>(std::min<uint32_t>(sums[start + i], kPlainCut));
-    RunPlainBody([&] { PlainLevels(squares, levels + start, static_cast<ptrdiff_t>(len)); });
-  }
+  FilterRows3x3(source, dest, texKernels->embossRows);
 }
 
 void edgeHLayer(int32_t source, int32_t dest) {
@@ -365,31 +265,7 @@ void edgeVLayer(int32_t source, int32_t dest) {
 }
 
 void medianLayer(int32_t source, int32_t dest) {
-  // Sort each column of three; the median of the nine is then the median of
-  // the largest low, the middle middle and the smallest high.
-  FilterStream3x3(
-      source, dest, STREAM_KERNEL(MedianWide), [](Bytes o, Row u, Row m, Row d, ptrdiff_t n) {
-        uint8_t low[kChunk + 6], middle[kChunk + 6], high[kChunk + 6];
-        ForChunks(n, [&](ptrdiff_t start, ptrdiff_t len) {
-          Row up = u + start - 3, mid = m + start - 3, down = d + start - 3;
-          ForBlocks(len + 6, [&](ptrdiff_t at, ptrdiff_t k) {
-            for (ptrdiff_t i = at; i < at + k; ++i) {
-              const uint8_t a = std::min(up[i], mid[i]), b = std::max(up[i], mid[i]), c = down[i];
-              low[i] = std::min(a, c);
-              high[i] = std::max(b, c);
-              middle[i] = std::max(a, std::min(b, c));
-            }
-          });
-          Bytes out = o + start;
-          ForBlocks(len, [&](ptrdiff_t at, ptrdiff_t k) {
-            for (ptrdiff_t i = at; i < at + k; ++i) {
-              const uint8_t lows = std::max({low[i], low[i + 3], low[i + 6]});
-              const uint8_t highs = std::min({high[i], high[i + 3], high[i + 6]});
-              out[i] = Median3(lows, Median3(middle[i], middle[i + 3], middle[i + 6]), highs);
-            }
-          });
-        });
-      });
+  FilterRows3x3(source, dest, texKernels->medianRows);
 }
 
 void motionBlur(int32_t source, int32_t dest, int32_t radius) {

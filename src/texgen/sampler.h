@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kernels/kernels.h"
 #include "texgen.h"
 
 // TexTrunc with the common case inline.
@@ -162,10 +161,3 @@ struct LayerSampler {
         Shorts8{__builtin_shufflevector(words, Shorts8{}, 0, 8, 1, 9, 2, 10, 3, 11)});
   }
 };
-
-// Blend for n pixels side by side from out: points and ramps hold (x, y)
-// and (wx, wy) pairs.
-inline void BlendRun(const LayerSampler& sampler, uint8_t* out, const int32_t* points,
-                     const float* ramps, int n) {
-  texKernels->blendRun(sampler, out, points, ramps, n);
-}

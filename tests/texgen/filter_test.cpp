@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kernels/kernels.h"
 #include "layer_fixture.h"
 #include "ops.h"
 #include "texgen.h"
@@ -183,7 +184,7 @@ TEST(FilterOps, EmbossLevelOfEverySum) {
     expected[n] = static_cast<uint8_t>(std::min(ApproxIntSqrt(n), 255u));
   }
   std::vector<uint8_t> levels(sums.size());
-  EmbossLevels(sums.data(), levels.data(), sums.size());
+  texKernels->embossLevels(sums.data(), levels.data(), sums.size());
   for (uint32_t n = 0; n <= kLargest; ++n) ASSERT_EQ(levels[n], expected[n]) << n;
 }
 

@@ -1,4 +1,4 @@
-// sample_plain.cpp - BlendRun one pixel at a time, with LayerSampler::Blend.
+// sample_plain.cpp - the blendRun kernel one pixel at a time, with LayerSampler::Blend.
 #include "kernel_sets.h"
 #include "sampler.h"
 

@@ -1,35 +1,51 @@
 // select.cpp - the two tables of kernels and the one choice between them.
-#include <cstdlib>
-#include <cstring>
-
+#include "cpu_features.h"
 #include "kernel_sets.h"
 
 const TexKernels kPlainTexKernels = {
-    "plain",          false,
-    MapChannelsPlain, CombineMappedPlain,
-    PickPlain,        AddWeightedPlain,
-    MulScaledPlain,   SineChainsPlain,
-    nullptr,          BlendRunPlain,
+    .name = "plain",
+    .wideLoops = false,
+    .mapChannels = MapChannelsPlain,
+    .combineMapped = CombineMappedPlain,
+    .pick = PickPlain,
+    .addWeighted = AddWeightedPlain,
+    .mulScaled = MulScaledPlain,
+    .sineChains = SineChainsPlain,
+    .changeHsvLanes = nullptr,
+    .blendRun = BlendRunPlain,
+    .sharpenRows = SharpenRowsPlain,
+    .embossRows = EmbossRowsPlain,
+    .medianRows = MedianRowsPlain,
+    .embossLevels = EmbossLevelsPlain,
+    .mandelRow = MandelRowPlain,
 };
 
 #if defined(__x86_64__)
 const TexKernels kWideTexKernels = {
-    "wide",          true,          MapChannelsWide, CombineMappedWide, PickWide,
-    AddWeightedWide, MulScaledWide, SineChainsWide,  ChangeHsvLanes,    BlendRunWide,
+    .name = "wide",
+    .wideLoops = true,
+    .mapChannels = MapChannelsWide,
+    .combineMapped = CombineMappedWide,
+    .pick = PickWide,
+    .addWeighted = AddWeightedWide,
+    .mulScaled = MulScaledWide,
+    .sineChains = SineChainsWide,
+    .changeHsvLanes = ChangeHsvLanes,
+    .blendRun = BlendRunWide,
+    .sharpenRows = SharpenRowsWide,
+    .embossRows = EmbossRowsWide,
+    .medianRows = MedianRowsWide,
+    .embossLevels = EmbossLevelsWide,
+    .mandelRow = MandelRowWide,
 };
 #endif
 
 namespace {
 
 const TexKernels* Chosen() {
-  const char* noSimd = std::getenv("KESTREL_NO_SIMD");
-  if (noSimd != nullptr && *noSimd != '\0' && std::strcmp(noSimd, "0") != 0)
-    return &kPlainTexKernels;
 #if defined(__x86_64__)
-  __builtin_cpu_init();  // static initialisers may run before the library's own
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi"))
-    return &kWideTexKernels;
+  const CpuFeatures& cpu = UsableCpuFeatures();
+  if (cpu.avx512f && cpu.avx512bw && cpu.avx512vl && cpu.avx512vbmi) return &kWideTexKernels;
 #endif
   return &kPlainTexKernels;
 }

@@ -1,20 +1,18 @@
-// filter_wide.h - the streaming AVX-512 VBMI kernels of embossLayer,
-// sharpenLayer and medianLayer (x86-64 only), walked by Walk3x3Rows in place
-// of the plain loops in ops_filter.cpp, whose bytes they repeat.
-#pragma once
-
-#if defined(__x86_64__)
-
+// filter_wide.cpp - the streaming AVX-512 VBMI kernels of embossLayer,
+// sharpenLayer and medianLayer (x86-64 only), walked by Walk3x3Rows like the
+// plain ones in filter_plain.cpp, whose bytes they repeat.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "build.h"
+#include "kernel_sets.h"
 #include "texgen.h"
+#include "walk3x3.h"
 #include "wide.h"
 
-namespace filter_wide {
+namespace {
 
 using Bytes = uint8_t* __restrict;
 using Row = const uint8_t* __restrict;
@@ -250,11 +248,25 @@ struct EmbossWide {
   }
 };
 
+}  // namespace
+
+void SharpenRowsWide(const uint8_t* src, uint8_t* out, int first, int last) {
+  Walk3x3Rows(src, out, Stream3x3<SharpenWide>{}, first, last);
+}
+
+void EmbossRowsWide(const uint8_t* src, uint8_t* out, int first, int last) {
+  Walk3x3Rows(src, out, Stream3x3<EmbossWide>{}, first, last);
+}
+
+void MedianRowsWide(const uint8_t* src, uint8_t* out, int first, int last) {
+  Walk3x3Rows(src, out, Stream3x3<MedianWide>{}, first, last);
+}
+
 // EmbossWide::Levels over an array, 64 sums a step (the last step from a
 // padded copy): sums 0 to 31 as the even words, 32 to 63 as the odd ones.
-[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] inline void WideLevels(const uint32_t* sums,
-                                                                               uint8_t* levels,
-                                                                               size_t count) {
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] void EmbossLevelsWide(const uint32_t* sums,
+                                                                              uint8_t* levels,
+                                                                              size_t count) {
   for (size_t start = 0; start < count; start += 64) {
     uint32_t n[64] = {};
     const size_t len = std::min<size_t>(64, count - start);
@@ -272,7 +284,3 @@ struct EmbossWide {
     }
   }
 }
-
-}  // namespace filter_wide
-
-#endif

@@ -1,5 +1,6 @@
-// walk3x3.h - the 3 x 3 row walker shared by the filter and distortion
-// families, and the chunk and block loops their kernels are written in.
+// walk3x3.h - the 3 x 3 row walker of the filter and distortion families
+// and of the filter kernels (filter_*.cpp), and the chunk and block loops
+// the plain kernels are written in.
 #pragma once
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kernels/build.h"
+#include "build.h"
 #include "scratch.h"
 #include "texgen.h"
 
