@@ -5,7 +5,7 @@
 #include "gl.h"
 #include "gl_record.h"
 #include "gl_warmup.h"
-#include "offline.h"
+#include "bench.h"
 #include "preload.h"
 #include "settings.h"
 #include "show_loop.h"

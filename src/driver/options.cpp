@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "capture_plan.h"
+#include "plan.h"
 #include "show_loop.h"
 #include "timeline.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "gl.h"
 #include "hud.h"
 #include "music.h"
-#include "offline.h"
 #include "reload.h"
 #include "settings.h"
 #include "show.h"

@@ -1,4 +1,4 @@
-#include "capture_plan.h"
+#include "plan.h"
 
 #include <algorithm>
 #include <cctype>

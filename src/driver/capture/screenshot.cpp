@@ -6,7 +6,7 @@
 
 #include "gl.h"
 #include "image_io.h"
-#include "offline.h"
+#include "capture.h"
 #include "settings.h"
 #include "show_loop.h"
 #include "window.h"

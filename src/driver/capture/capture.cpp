@@ -16,12 +16,12 @@
 #include <system_error>
 #include <vector>
 
-#include "capture_plan.h"
+#include "plan.h"
 #include "ffmpeg_pipe.h"
 #include "frame_writer.h"
 #include "gl.h"
 #include "image_io.h"
-#include "offline.h"
+#include "capture.h"
 #include "progress.h"
 #include "settings.h"
 #include "show_loop.h"

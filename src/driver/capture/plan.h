@@ -1,6 +1,6 @@
-// capture_plan.h - what a capture renders and where it goes, decided before
-// any GL: the passes and the frames among them, the output form from the
-// target's name, the names written, and ffmpeg's command line.
+// plan.h - what a capture renders and where it goes, decided before any GL:
+// the passes and the frames among them, the output form from the target's
+// name, the names written, and ffmpeg's command line.
 //
 // Frame k shows show time start + round(k * 1000 / fps), for every k whose
 // time is below `end`; the video lasts (end - start) ms, as long as the cut of

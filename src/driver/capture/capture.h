@@ -1,5 +1,5 @@
-// offline.h - headless runs on a simulated clock: PNG frames at given show
-// times, the frame-rate report per scene, and the capture of the show.
+// capture.h - headless runs on a simulated clock: PNG frames at given show
+// times, and the capture of the show.
 #pragma once
 
 #include "image_io.h"
@@ -13,13 +13,8 @@ Image ReadFrame();
 // writes <outDir>/frame_<ms>.png. Returns the exit status.
 int RunScreenshots(const Options& options);
 
-// Renders every scene for a fixed number of frames at 640x480 and 1280x960,
-// then the same frames through the null GL table, and prints frames per
-// second, our own CPU time per frame and the loading time. Returns the exit status.
-int RunBench();
-
 // Renders options.fps frames per second from options.start up to options.end
-// into the video or the folder options.capture names (see capture_plan.h).
+// into the video or the folder options.capture names (see plan.h).
 // Returns the exit status: 0, 1 on a failure (one line on stderr), or 128 +
 // the signal after SIGINT or SIGTERM ended it early.
 int RunCapture(const Options& options);
