@@ -1,13 +1,9 @@
-// capture.h - headless runs on a simulated clock: PNG frames at given show
-// times, and the capture of the show.
+// capture.h - the show rendered headless on a simulated clock, its frames
+// going to a frame sink: PNG pictures at given show times, and the capture
+// of the show to a video or a folder of frames.
 #pragma once
 
-#include "image_io.h"
 #include "options.h"
-
-// The finished frame of the window's size, read before the swap; RGB, rows
-// from the top.
-Image ReadFrame();
 
 // Renders from options.start in 20 ms steps up to each screenshot time and
 // writes <outDir>/frame_<ms>.png. Returns the exit status.

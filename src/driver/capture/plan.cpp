@@ -55,6 +55,10 @@ std::string CaptureFrameName(const std::string& folder, int32_t frame) {
   return folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + name;
 }
 
+std::string ScreenshotName(const std::string& folder, int32_t ms) {
+  return folder + "/frame_" + std::to_string(ms) + ".png";
+}
+
 namespace {
 
 // Milliseconds as ffmpeg's seconds, exactly.

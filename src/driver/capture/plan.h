@@ -14,9 +14,6 @@
 #include <string>
 #include <vector>
 
-constexpr int32_t kCaptureMaxFps = 240;
-constexpr int32_t kCaptureDefaultFps = 60;
-
 enum class CaptureForm { kPngFolder, kMp4, kMkv, kWebm };
 
 // Show times of the frames, ascending; empty unless 0 <= start < end and fps >= 1.
@@ -38,6 +35,9 @@ std::string CaptureTempName(const std::string& target);
 
 // <folder>/frame_000000.png for frame 0; the folder may end in '/'.
 std::string CaptureFrameName(const std::string& folder, int32_t frame);
+
+// <folder>/frame_<ms>.png, the picture --screenshot takes at show time ms.
+std::string ScreenshotName(const std::string& folder, int32_t ms);
 
 struct VideoJob {
   CaptureForm form;  // not kPngFolder
