@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench.h"
 #include "gl.h"
 #include "gl_record.h"
 #include "gl_warmup.h"
-#include "offline.h"
 #include "preload.h"
 #include "settings.h"
 #include "show_loop.h"
@@ -39,9 +39,13 @@ constexpr Size kSizes[] = {{640, 480}, {1280, 960}};
 // (set-up included) only starts the count.
 std::vector<Clock::time_point> frameEnds;
 
-void FrameFinished(int32_t) {
-  gl.glFinish();
-  frameEnds.push_back(Clock::now());
+// The main loop, noting when each frame is finished, before the swap.
+void RunTimedLoop(const ShowClock& clock) {
+  for (int32_t t; (t = BeginMainLoopPass(clock)) >= 0;) {
+    gl.glFinish();
+    frameEnds.push_back(Clock::now());
+    if (!EndMainLoopPass(t)) return;
+  }
 }
 
 std::vector<int32_t> BenchTimes() {
@@ -74,14 +78,14 @@ SizeResult BenchOneSize(Size size) {
   SizeResult result;
   showSettings.width = size.width;
   showSettings.height = size.height;
-  ShowClock clock = SteppedClock(BenchTimes(), FrameFinished);
+  ShowClock clock = SteppedClock(BenchTimes());
 
   StartPreload();
   WaitPreload();
   frameEnds.clear();
   Clock::time_point loadStart = Clock::now();
   StartShow(clock);
-  RunMainLoop(clock);
+  RunTimedLoop(clock);
   result.loadMs =
       frameEnds.empty()
           ? 0
@@ -93,7 +97,7 @@ SizeResult BenchOneSize(Size size) {
   frameEnds.clear();
   BuildTimeline();  // every scene sets up again
   clock.start();
-  RunMainLoop(clock);
+  RunTimedLoop(clock);
   result.ownCpu = SecondsPerFrame();
   gl = real;
 

@@ -32,13 +32,13 @@ void StopStepped() {}
 ShowClock MusicClock(int32_t start, bool musicOn) {
   musicOffset = start;
   musicAudible = musicOn;
-  return ShowClock{StartMusicClock, ReadMusicClock, nullptr, StopMusic, true};
+  return ShowClock{StartMusicClock, ReadMusicClock, StopMusic, true};
 }
 
-ShowClock SteppedClock(std::vector<int32_t> times, void (*frameDone)(int32_t)) {
+ShowClock SteppedClock(std::vector<int32_t> times) {
   steppedTimes = std::move(times);
   steppedNext = 0;
-  return ShowClock{StartStepped, ReadStepped, frameDone, StopStepped, false};
+  return ShowClock{StartStepped, ReadStepped, StopStepped, false};
 }
 
 std::vector<int32_t> StepTimes(int32_t start, int32_t step, const std::vector<int32_t>& stops) {

@@ -7,18 +7,17 @@
 #include <vector>
 
 struct ShowClock {
-  void (*start)();                      // last step of loading: the clock starts
-  int32_t (*read)();                    // once per pass; outside 0..145900 the show ends
-  void (*frameDone)(int32_t demoTime);  // frame drawn, before the swap; may be null
-  void (*stop)();                       // first step of shutdown
-  bool realTime;                        // paced by the music (vertical sync on)
+  void (*start)();    // last step of loading: the clock starts
+  int32_t (*read)();  // once per pass; outside 0..145900 the show ends
+  void (*stop)();     // first step of shutdown
+  bool realTime;      // paced by the music (vertical sync on)
 };
 
 // The music track's position, offset by `start` ms.
 ShowClock MusicClock(int32_t start, bool musicOn);
 
 // Returns `times` one per pass, then -1.
-ShowClock SteppedClock(std::vector<int32_t> times, void (*frameDone)(int32_t demoTime));
+ShowClock SteppedClock(std::vector<int32_t> times);
 
 // From `start`, every `step` ms and at each of `stops` (ascending), up to the last stop.
 std::vector<int32_t> StepTimes(int32_t start, int32_t step, const std::vector<int32_t>& stops);

@@ -8,11 +8,12 @@
 #include <ctime>
 #include <string>
 
+#include "bench.h"
+#include "capture.h"
 #include "dev_show.h"
 #include "dialog.h"
 #include "gl_load.h"
 #include "gl_warmup.h"
-#include "offline.h"
 #include "options.h"
 #include "preload.h"
 #include "random.h"

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "capture_plan.h"
 #include "show_loop.h"
 #include "timeline.h"
 
@@ -47,6 +46,9 @@ const char* const kUsage =
     "far (exit status 130; 143 on SIGTERM).\n";
 
 namespace {
+
+constexpr int32_t kCaptureMaxFps = 240;
+constexpr int32_t kCaptureDefaultFps = 60;
 
 // Whole decimal number in [low, high], nothing else in the text.
 bool ParseNumber(const char* text, int64_t low, int64_t high, int64_t* value) {

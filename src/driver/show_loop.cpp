@@ -78,17 +78,25 @@ void StartShow(const ShowClock& clock) {
   clock.start();
 }
 
-bool RunMainLoopPass(const ShowClock& clock) {
+int32_t BeginMainLoopPass(const ShowClock& clock) {
   PumpOneMessage();
   gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   int32_t t = clock.read();
-  if (t < 0 || t > kLastSlot) return false;  // no slot for it: the show is over
+  if (t < 0 || t > kLastSlot) return -1;  // no slot for it: the show is over
   demoTime = t;
   DrawShowFrame(t);
-  if (clock.frameDone) clock.frameDone(t);
+  return t;
+}
+
+bool EndMainLoopPass(int32_t t) {
   SwapWindowBuffers();
   postTable[t]();
   return emkWindow.running && demoTime < kShowEnd;
+}
+
+bool RunMainLoopPass(const ShowClock& clock) {
+  int32_t t = BeginMainLoopPass(clock);
+  return t >= 0 && EndMainLoopPass(t);
 }
 
 void RunMainLoop(const ShowClock& clock) {

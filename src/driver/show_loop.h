@@ -2,9 +2,9 @@
 //
 // One pass: at most one window event, clear, read the clock into demoTime,
 // the init and render callbacks of that millisecond, the noise overlay above
-// 120000 ms, (frameDone), swap, the post callback. The loop ends after the
-// first pass at or past kShowEnd, when `running` is cleared, or when the clock
-// gives a time the Timeline has no slot for.
+// 120000 ms, swap, the post callback. The loop ends after the first pass at
+// or past kShowEnd, when `running` is cleared, or when the clock gives a time
+// the Timeline has no slot for.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,13 @@ void RunMainLoop(const ShowClock& clock);
 // passes until then; the browser, which must get control back between
 // frames, runs one per animation frame.
 bool RunMainLoopPass(const ShowClock& clock);
+// The pass in two halves, for a loop that reads or times the finished frame
+// before the swap. BeginMainLoopPass runs the pass up to the swap and returns
+// the show time drawn, or -1 when the clock's time has no slot (nothing was
+// drawn and the loop ends); EndMainLoopPass(t) runs the rest and returns what
+// RunMainLoopPass does.
+int32_t BeginMainLoopPass(const ShowClock& clock);
+bool EndMainLoopPass(int32_t t);
 // The drawing of one pass at show time t (0..kLastSlot): the init and render
 // callbacks, then the noise overlay.
 void DrawShowFrame(int32_t t);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "capture_plan.h"
+#include "plan.h"
 #include "show_loop.h"
 #include "timeline.h"
 

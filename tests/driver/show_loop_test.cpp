@@ -21,13 +21,13 @@ TEST(MainLoop, NoiseOverlayRule) {
   for (const auto& c : cases) EXPECT_EQ(NoiseOverlayAlpha(c.t), c.alpha) << c.t;
 }
 
-// What the callbacks saw, in order: "i<t>", "r<t>", "f<t>" (frame done), "p<t>".
+// What the callbacks saw, in order: "i<t>", "r<t>", "f<t>" (the frame between
+// the halves of the pass), "p<t>".
 std::vector<std::string> trace;
 void Note(char what) { trace.push_back(what + std::to_string(demoTime)); }
 void TraceInit() { Note('i'); }
 void TraceRender() { Note('r'); }
 void TracePost() { Note('p'); }
-void TraceFrame(int32_t) { Note('f'); }
 
 std::vector<std::string> RunPasses(std::vector<int32_t> times) {
   UseRecordingGl();
@@ -38,9 +38,12 @@ std::vector<std::string> RunPasses(std::vector<int32_t> times) {
   }
   trace.clear();
   emkWindow.running = true;
-  ShowClock clock = SteppedClock(std::move(times), TraceFrame);
+  ShowClock clock = SteppedClock(std::move(times));
   clock.start();
-  RunMainLoop(clock);
+  for (int32_t t; (t = BeginMainLoopPass(clock)) >= 0;) {
+    Note('f');
+    if (!EndMainLoopPass(t)) break;
+  }
   return trace;
 }
 

@@ -10,7 +10,7 @@
 #include "gl.h"
 #include "hud.h"
 #include "music.h"
-#include "offline.h"
+#include "read_back.h"
 #include "reload.h"
 #include "settings.h"
 #include "show.h"
@@ -44,7 +44,7 @@ void StartDevClock() {
   SeekMusic(dev.start);
 }
 
-ShowClock DevClock() { return ShowClock{StartDevClock, ReadDemoClock, nullptr, StopMusic, true}; }
+ShowClock DevClock() { return ShowClock{StartDevClock, ReadDemoClock, StopMusic, true}; }
 
 void Say(const std::string& line) {
   std::fprintf(stderr, "kestrel: %s\n", line.c_str());

@@ -47,8 +47,11 @@ void FrameDone(int32_t t) {
 
 void Slice() {
   double until = emscripten_get_now() + kSliceMs;
-  while (!test.done && emscripten_get_now() < until)
-    if (!RunMainLoopPass(test.clock)) test.done = true;
+  while (!test.done && emscripten_get_now() < until) {
+    int32_t t = BeginMainLoopPass(test.clock);
+    if (t >= 0) FrameDone(t);
+    if (t < 0 || !EndMainLoopPass(t)) test.done = true;
+  }
   if (!test.done) return;
   emscripten_cancel_main_loop();
   double span = test.lastEnd - test.firstEnd;
@@ -60,7 +63,7 @@ void Slice() {
 void RunTestFrame(const Options& options) {
   test = TestFrame{};
   test.last = options.screenshots.back();
-  test.clock = SteppedClock(StepTimes(options.start, kFrameStep, options.screenshots), FrameDone);
+  test.clock = SteppedClock(StepTimes(options.start, kFrameStep, options.screenshots));
   StartShow(test.clock);
   emscripten_set_main_loop(Slice, 0, false);
 }

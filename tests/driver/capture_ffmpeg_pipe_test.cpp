@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -33,25 +32,27 @@ TEST(FfmpegPipe, FindProgramTakesTheFirstExecutableOnThePath) {
 }
 
 TEST(FfmpegPipe, ReadsEverythingOrReportsItsLastLine) {
-  signal(SIGPIPE, SIG_IGN);
   std::vector<uint8_t> frame(1 << 20, 7);
   std::string error;
-  ASSERT_TRUE(StartFfmpeg("/bin/sh", {"-c", "cat >/dev/null"}, &error)) << error;
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(WriteToFfmpeg(frame.data(), frame.size()));
-  EXPECT_TRUE(FinishFfmpeg(&error)) << error;
+  FfmpegPipe ffmpeg;
+  ASSERT_TRUE(StartFfmpeg(&ffmpeg, "/bin/sh", {"-c", "cat >/dev/null"}, &error)) << error;
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(WriteToFfmpeg(&ffmpeg, frame.data(), frame.size()));
+  EXPECT_TRUE(FinishFfmpeg(&ffmpeg, &error)) << error;
 
-  ASSERT_TRUE(StartFfmpeg("/bin/sh",
+  // The pipe breaks under the writer: the write fails, kestrel goes on.
+  ASSERT_TRUE(StartFfmpeg(&ffmpeg, "/bin/sh",
                           {"-c",
                            "head -c 1000 >/dev/null; echo working; "
                            "echo 'No space left on device' >&2; exit 1"},
                           &error));
   bool stopped = false;
-  for (int i = 0; i < 64 && !stopped; ++i) stopped = !WriteToFfmpeg(frame.data(), frame.size());
+  for (int i = 0; i < 64 && !stopped; ++i)
+    stopped = !WriteToFfmpeg(&ffmpeg, frame.data(), frame.size());
   EXPECT_TRUE(stopped);
-  EXPECT_FALSE(FinishFfmpeg(&error));
+  EXPECT_FALSE(FinishFfmpeg(&ffmpeg, &error));
   EXPECT_EQ(error, "No space left on device");
 
-  EXPECT_FALSE(StartFfmpeg("/nonexistent/ffmpeg", {}, &error));
+  EXPECT_FALSE(StartFfmpeg(&ffmpeg, "/nonexistent/ffmpeg", {}, &error));
   EXPECT_NE(error.find("/nonexistent/ffmpeg"), std::string::npos) << error;
 }
 

@@ -1,4 +1,4 @@
-#include "capture_plan.h"
+#include "plan.h"
 
 #include <algorithm>
 #include <cctype>
@@ -53,6 +53,10 @@ std::string CaptureFrameName(const std::string& folder, int32_t frame) {
   char name[32];
   std::snprintf(name, sizeof name, "frame_%06d.png", frame);
   return folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + name;
+}
+
+std::string ScreenshotName(const std::string& folder, int32_t ms) {
+  return folder + "/frame_" + std::to_string(ms) + ".png";
 }
 
 namespace {

@@ -1,6 +1,6 @@
-// capture_plan.h - what a capture renders and where it goes, decided before
-// any GL: the passes and the frames among them, the output form from the
-// target's name, the names written, and ffmpeg's command line.
+// plan.h - what a capture renders and where it goes, decided before any GL:
+// the passes and the frames among them, the output form from the target's
+// name, the names written, and ffmpeg's command line.
 //
 // Frame k shows show time start + round(k * 1000 / fps), for every k whose
 // time is below `end`; the video lasts (end - start) ms, as long as the cut of
@@ -13,9 +13,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-constexpr int32_t kCaptureMaxFps = 240;
-constexpr int32_t kCaptureDefaultFps = 60;
 
 enum class CaptureForm { kPngFolder, kMp4, kMkv, kWebm };
 
@@ -38,6 +35,9 @@ std::string CaptureTempName(const std::string& target);
 
 // <folder>/frame_000000.png for frame 0; the folder may end in '/'.
 std::string CaptureFrameName(const std::string& folder, int32_t frame);
+
+// <folder>/frame_<ms>.png, the picture --screenshot takes at show time ms.
+std::string ScreenshotName(const std::string& folder, int32_t ms);
 
 struct VideoJob {
   CaptureForm form;  // not kPngFolder

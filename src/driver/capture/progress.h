@@ -2,6 +2,7 @@
 // terminal, otherwise (a log, a pipe) a plain line every few seconds.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -19,8 +20,16 @@ std::string ProgressBarText(const Progress& p);
 // "kestrel: 812/4362 frames, show time 27.1 s, 41.3 fps, 1:26 left"
 std::string ProgressLineText(const Progress& p);
 
-void StartProgress(int32_t total);
-// Prints when due: on a terminal every frame, else every kProgressLineSeconds.
-void UpdateProgress(int32_t done, int32_t showMs);
+struct ProgressMeter {
+  int32_t total;
+  bool terminal;  // stderr is one: the bar, else the lines
+  std::chrono::steady_clock::time_point begin, lastPrint;
+  bool printed;
+};
+
+void StartProgress(ProgressMeter* meter, int32_t total);
+// Prints when due: on a terminal at most every 0.1 s and at the last frame,
+// else every 5 s.
+void UpdateProgress(ProgressMeter* meter, int32_t done, int32_t showMs);
 // Ends the bar's line on a terminal.
-void EndProgress();
+void EndProgress(const ProgressMeter& meter);

@@ -15,13 +15,6 @@ extern char** environ;
 
 namespace {
 
-struct FfmpegChild {
-  pid_t pid;
-  int input;  // write end of ffmpeg's standard input; -1 once closed
-  FILE* log;  // what ffmpeg printed
-};
-FfmpegChild child = {-1, -1, nullptr};
-
 std::string LastLine(FILE* log) {
   std::string text, last;
   std::rewind(log);
@@ -55,14 +48,16 @@ std::string FindProgram(const std::string& name, const char* path) {
   }
 }
 
-bool StartFfmpeg(const std::string& program, const std::vector<std::string>& args,
-                 std::string* error) {
+bool StartFfmpeg(FfmpegPipe* ffmpeg, const std::string& program,
+                 const std::vector<std::string>& args, std::string* error) {
+  *ffmpeg = {-1, -1, nullptr};
+  signal(SIGPIPE, SIG_IGN);
   int fds[2];
-  child.log = std::tmpfile();
-  if (!child.log || pipe2(fds, O_CLOEXEC) != 0) {
+  ffmpeg->log = std::tmpfile();
+  if (!ffmpeg->log || pipe2(fds, O_CLOEXEC) != 0) {
     *error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
-    if (child.log) std::fclose(child.log);
-    child.log = nullptr;
+    if (ffmpeg->log) std::fclose(ffmpeg->log);
+    ffmpeg->log = nullptr;
     return false;
   }
   std::vector<std::string> copies = args;
@@ -73,8 +68,8 @@ bool StartFfmpeg(const std::string& program, const std::vector<std::string>& arg
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, fileno(child.log), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, fileno(child.log), STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, fileno(ffmpeg->log), STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, fileno(ffmpeg->log), STDERR_FILENO);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults, none;
@@ -87,24 +82,24 @@ bool StartFfmpeg(const std::string& program, const std::vector<std::string>& arg
   posix_spawnattr_setflags(&attributes,
                            POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   int failed =
-      posix_spawn(&child.pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+      posix_spawn(&ffmpeg->pid, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(fds[0]);
   if (failed) {
     *error = "cannot start " + program + ": " + std::strerror(failed);
     close(fds[1]);
-    std::fclose(child.log);
-    child = {-1, -1, nullptr};
+    std::fclose(ffmpeg->log);
+    *ffmpeg = {-1, -1, nullptr};
     return false;
   }
-  child.input = fds[1];
+  ffmpeg->input = fds[1];
   return true;
 }
 
-bool WriteToFfmpeg(const uint8_t* bytes, size_t size) {
+bool WriteToFfmpeg(FfmpegPipe* ffmpeg, const uint8_t* bytes, size_t size) {
   while (size > 0) {
-    ssize_t n = write(child.input, bytes, size);
+    ssize_t n = write(ffmpeg->input, bytes, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     bytes += n;
@@ -113,21 +108,21 @@ bool WriteToFfmpeg(const uint8_t* bytes, size_t size) {
   return true;
 }
 
-bool FinishFfmpeg(std::string* error) {
-  if (child.input >= 0) close(child.input);
-  child.input = -1;
+bool FinishFfmpeg(FfmpegPipe* ffmpeg, std::string* error) {
+  if (ffmpeg->input >= 0) close(ffmpeg->input);
+  ffmpeg->input = -1;
   int status = 0;
-  while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(ffmpeg->pid, &status, 0) < 0 && errno == EINTR) {
   }
   bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (!ok) {
-    *error = LastLine(child.log);
+    *error = LastLine(ffmpeg->log);
     if (error->empty())
       *error = WIFSIGNALED(status)
                    ? "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status))
                    : "ffmpeg failed with status " + std::to_string(WEXITSTATUS(status));
   }
-  std::fclose(child.log);
-  child = {-1, -1, nullptr};
+  std::fclose(ffmpeg->log);
+  *ffmpeg = {-1, -1, nullptr};
   return ok;
 }

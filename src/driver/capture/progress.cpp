@@ -13,14 +13,6 @@ constexpr int kBarWidth = 24;
 constexpr double kProgressLineSeconds = 5;
 constexpr double kBarRedrawSeconds = 0.1;
 
-struct ProgressState {
-  int32_t total;
-  bool terminal;
-  Clock::time_point begin, lastPrint;
-  bool printed;
-};
-ProgressState progress;
-
 double FramesPerSecond(const Progress& p) { return p.seconds > 0 ? p.done / p.seconds : 0; }
 
 std::string LeftText(const Progress& p) {
@@ -56,24 +48,23 @@ std::string ProgressLineText(const Progress& p) {
   return text;
 }
 
-void StartProgress(int32_t total) {
-  progress = ProgressState{total, isatty(STDERR_FILENO) == 1, Clock::now(), Clock::now(), false};
+void StartProgress(ProgressMeter* meter, int32_t total) {
+  *meter = ProgressMeter{total, isatty(STDERR_FILENO) == 1, Clock::now(), Clock::now(), false};
 }
 
-void UpdateProgress(int32_t done, int32_t showMs) {
+void UpdateProgress(ProgressMeter* meter, int32_t done, int32_t showMs) {
   Clock::time_point now = Clock::now();
-  double sinceLast = std::chrono::duration<double>(now - progress.lastPrint).count();
-  bool last = done == progress.total;
-  if (sinceLast < (progress.terminal ? kBarRedrawSeconds : kProgressLineSeconds) && !last) return;
-  if (last && !progress.terminal) return;
-  Progress p{done, progress.total, showMs,
-             std::chrono::duration<double>(now - progress.begin).count()};
-  if (progress.terminal) std::fprintf(stderr, "\r%s\033[K", ProgressBarText(p).c_str());
+  double sinceLast = std::chrono::duration<double>(now - meter->lastPrint).count();
+  bool last = done == meter->total;
+  if (sinceLast < (meter->terminal ? kBarRedrawSeconds : kProgressLineSeconds) && !last) return;
+  if (last && !meter->terminal) return;
+  Progress p{done, meter->total, showMs, std::chrono::duration<double>(now - meter->begin).count()};
+  if (meter->terminal) std::fprintf(stderr, "\r%s\033[K", ProgressBarText(p).c_str());
   else std::fprintf(stderr, "%s\n", ProgressLineText(p).c_str());
-  progress.lastPrint = now;
-  progress.printed = true;
+  meter->lastPrint = now;
+  meter->printed = true;
 }
 
-void EndProgress() {
-  if (progress.terminal && progress.printed) std::fputc('\n', stderr);
+void EndProgress(const ProgressMeter& meter) {
+  if (meter.terminal && meter.printed) std::fputc('\n', stderr);
 }

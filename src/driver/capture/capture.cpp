@@ -1,0 +1,118 @@
+// capture.cpp - the show rendered offline to a video or to PNG frames: the
+// show's own start-up, Timeline and main loop on a stepped clock, each frame
+// handed to a frame sink.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "capture.h"
+#include "frame_sink.h"
+#include "plan.h"
+#include "settings.h"
+#include "show_loop.h"
+#include "timeline.h"
+
+namespace {
+
+constexpr const char* kTrack = "data/diravuder.mp3";
+
+// Fails with a line naming the problem; returns 1 for the exit status.
+int Fail(const std::string& line) {
+  std::fprintf(stderr, "kestrel: %s\n", line.c_str());
+  return 1;
+}
+
+// Everything that can be refused before the show starts; empty when all is well.
+std::string CheckVideoTarget(const Options& options, std::string* ffmpeg) {
+  if (showSettings.width % 2 || showSettings.height % 2)
+    return "--size " + std::to_string(showSettings.width) + "x" +
+           std::to_string(showSettings.height) +
+           ": a video needs an even width and height (PNG frames to DIR/ take any)";
+  *ffmpeg = FindProgram("ffmpeg", std::getenv("PATH"));
+  if (ffmpeg->empty())
+    return "ffmpeg not found: install the ffmpeg package (or capture PNG frames to DIR/)";
+  if (!options.mute && access(kTrack, R_OK) != 0)
+    return std::string(kTrack) + ": " + std::strerror(errno) + " (--mute captures without sound)";
+  return "";
+}
+
+std::string CheckFolderTarget(const std::string& folder) {
+  std::error_code code;
+  std::filesystem::create_directories(folder, code);
+  if (code) return "cannot write " + folder + ": " + code.message();
+  std::string probe = CaptureFrameName(folder, 0) + ".part";
+  int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return "cannot write " + folder + ": " + std::strerror(errno);
+  close(fd);
+  unlink(probe.c_str());
+  return "";
+}
+
+}  // namespace
+
+int RunCapture(const Options& options) {
+  auto begin = std::chrono::steady_clock::now();
+  std::error_code code;
+  bool isFolder = std::filesystem::is_directory(options.capture, code);
+  CaptureForm form;
+  if (!CaptureFormOf(options.capture, isFolder, &form))
+    return Fail(options.capture +
+                ": unknown extension: use .mp4, .mkv or .webm, or DIR/ for PNG frames");
+  bool png = form == CaptureForm::kPngFolder;
+  std::string ffmpeg;
+  std::string problem =
+      png ? CheckFolderTarget(options.capture) : CheckVideoTarget(options, &ffmpeg);
+  if (!problem.empty()) return Fail(problem);
+  int32_t width = showSettings.width, height = showSettings.height;
+  VideoJob video = png ? VideoJob{}
+                       : VideoJob{form,
+                                  width,
+                                  height,
+                                  options.fps,
+                                  options.start,
+                                  options.end,
+                                  options.mute ? "" : kTrack,
+                                  CaptureTempName(options.capture)};
+  FrameSinkSpec spec = {png ? FrameOutput::kPngFrames : FrameOutput::kVideo,
+                        width,
+                        height,
+                        CaptureFrameTimes(options.start, options.end, options.fps),
+                        options.capture,
+                        ffmpeg,
+                        video,
+                        true};
+
+  CatchStopSignals();
+  FrameSink sink;
+  if (!CreateFrameSink(&sink, std::move(spec), &problem)) return Fail(problem);
+  ShowClock clock =
+      SteppedClock(CapturePassTimes(sink.spec.times, BlockStarts(), options.start, options.end));
+  StartShow(clock);
+  RunMainLoopInto(clock, &sink);
+  StopShow(clock);
+  problem = FinishFrameSink(&sink);
+  if (!problem.empty()) return Fail(problem);
+
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  double showSeconds = sink.written * 1.0 / options.fps;
+  if (int signal = StopSignal()) {
+    std::fprintf(stderr, "kestrel: interrupted: %s holds the first %d of %zu frames (%.1f s)\n",
+                 options.capture.c_str(), sink.written, sink.spec.times.size(), showSeconds);
+    return 128 + signal;
+  }
+  std::fprintf(stderr,
+               "kestrel: wrote %s: %d frames, %dx%d at %d fps, %.1f s of show in %.1f s "
+               "(%.2f x real time)\n",
+               options.capture.c_str(), sink.written, sink.spec.width, sink.spec.height,
+               options.fps, showSeconds, seconds, showSeconds / seconds);
+  return 0;
+}

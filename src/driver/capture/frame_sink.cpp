@@ -1,0 +1,147 @@
+#include "frame_sink.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "image_io.h"
+#include "read_back.h"
+#include "show_loop.h"
+#include "window.h"
+
+namespace {
+
+volatile sig_atomic_t stopSignal;
+
+void OnStopSignal(int signal) { stopSignal = signal; }
+
+// Every PNG frame file is written here.
+bool WritePngFrame(FrameSink* sink, const uint8_t* rgb, const std::string& path) {
+  std::string error =
+      WriteImageFile(path, ImageFromGlRows(rgb, sink->spec.width, sink->spec.height));
+  if (!error.empty()) sink->error = path + ": " + error;
+  return error.empty();
+}
+
+bool WriteFrame(FrameSink* sink, QueuedFrame queued) {
+  const FrameSinkSpec& spec = sink->spec;
+  switch (spec.output) {
+    case FrameOutput::kVideo: return WriteToFfmpeg(&sink->ffmpeg, queued.pixels, sink->frameBytes);
+    case FrameOutput::kPngFrames:
+      return WritePngFrame(sink, queued.pixels, CaptureFrameName(spec.target, queued.frame));
+    case FrameOutput::kScreenshots:
+      return WritePngFrame(sink, queued.pixels,
+                           ScreenshotName(spec.target, spec.times[queued.frame]));
+  }
+  return false;
+}
+
+void WriteQueuedFrames(FrameSink* sink) {
+  QueuedFrame next;
+  while (NextQueuedFrame(&sink->queue, &next)) {
+    if (!sink->failed) {
+      if (WriteFrame(sink, next)) ++sink->written;
+      else sink->failed = true;
+    }
+    GiveBackBuffer(&sink->queue, next.pixels);
+  }
+}
+
+// False on a pass that is not one of the sink's frames (a set-up pass, or a
+// step towards a screenshot).
+bool TakeFrame(FrameSink* sink, int32_t t) {
+  const std::vector<int32_t>& times = sink->spec.times;
+  auto at = std::lower_bound(times.begin(), times.end(), t);
+  if (at == times.end() || *at != t) return false;
+  int32_t frame = static_cast<int32_t>(at - times.begin());
+  uint8_t* pixels = TakeFreeBuffer(&sink->queue);
+  ReadBackFrame(sink->spec.width, sink->spec.height, sink->format, pixels);
+  QueueFrame(&sink->queue, {pixels, frame});
+  sink->taken = frame + 1;
+  if (sink->spec.progress) UpdateProgress(&sink->meter, sink->taken, t);
+  return true;
+}
+
+// The temporary file shows at once whether the folder takes the video.
+bool StartVideo(FrameSink* sink, std::string* error) {
+  const std::string& temp = sink->spec.video.output;
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *error = "cannot write " + sink->spec.target + ": " + std::strerror(errno);
+    return false;
+  }
+  close(fd);
+  if (StartFfmpeg(&sink->ffmpeg, sink->spec.ffmpeg, FfmpegArguments(sink->spec.video), error))
+    return true;
+  unlink(temp.c_str());
+  return false;
+}
+
+std::string FinishVideo(FrameSink* sink) {
+  const std::string& temp = sink->spec.video.output;
+  const std::string& target = sink->spec.target;
+  std::string problem;
+  if (!FinishFfmpeg(&sink->ffmpeg, &problem) || sink->failed) {
+    unlink(temp.c_str());
+    return "ffmpeg failed writing " + target + ": " +
+           (problem.empty() ? "it stopped reading frames" : problem);
+  }
+  if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    int error = errno;
+    unlink(temp.c_str());
+    return "cannot write " + target + ": " + std::strerror(error);
+  }
+  return "";
+}
+
+}  // namespace
+
+bool CreateFrameSink(FrameSink* sink, FrameSinkSpec spec, std::string* error) {
+  sink->spec = std::move(spec);
+  bool video = sink->spec.output == FrameOutput::kVideo;
+  sink->format = video ? GL_BGRA_EXT : GL_RGB;
+  sink->frameBytes =
+      static_cast<size_t>(sink->spec.width) * sink->spec.height * (video ? kPipePixelBytes : 3);
+  sink->taken = sink->written = 0;
+  sink->failed = false;
+  sink->error.clear();
+  if (video && !StartVideo(sink, error)) return false;
+  CreateFrameQueue(&sink->queue, sink->frameBytes);
+  sink->writer = std::thread(WriteQueuedFrames, sink);
+  if (sink->spec.progress)
+    StartProgress(&sink->meter, static_cast<int32_t>(sink->spec.times.size()));
+  return true;
+}
+
+void RunMainLoopInto(const ShowClock& clock, FrameSink* sink) {
+  for (int32_t t; (t = BeginMainLoopPass(clock)) >= 0;) {
+    bool taken = TakeFrame(sink, t);
+    if (sink->failed || (taken && stopSignal)) emkWindow.running = false;
+    if (!EndMainLoopPass(t)) return;
+  }
+}
+
+std::string FinishFrameSink(FrameSink* sink) {
+  if (sink->spec.progress) EndProgress(sink->meter);
+  CloseFrameQueue(&sink->queue);
+  sink->writer.join();
+  if (sink->spec.output == FrameOutput::kVideo) return FinishVideo(sink);
+  return sink->error;
+}
+
+void CatchStopSignals() {
+  stopSignal = 0;
+  struct sigaction action = {};
+  action.sa_handler = OnStopSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+int StopSignal() { return stopSignal; }
