@@ -12,8 +12,6 @@
 #include "timeline.h"
 #include "window.h"
 
-ShowSettings showSettings = kDefaultShowSettings;
-
 double NoiseOverlayAlpha(int32_t t) {
   if (t > 120000 && t < 140008) return 0.6;
   if (t > 140008) return 0.3;
