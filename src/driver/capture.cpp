@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "capture_plan.h"
+#include "content.h"
 #include "ffmpeg_pipe.h"
 #include "frame_writer.h"
 #include "gl.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-constexpr const char* kTrack = "data/diravuder.mp3";
+const std::string kTrack = ShowFilePath(kShowTrack);
 
 struct Capture {
   CaptureForm form;
@@ -104,7 +105,7 @@ std::string CheckVideoTarget(const Options& options, std::string* ffmpeg) {
   *ffmpeg = FindProgram("ffmpeg", std::getenv("PATH"));
   if (ffmpeg->empty())
     return "ffmpeg not found: install the ffmpeg package (or capture PNG frames to DIR/)";
-  if (!options.mute && access(kTrack, R_OK) != 0)
+  if (!options.mute && access(kTrack.c_str(), R_OK) != 0)
     return std::string(kTrack) + ": " + std::strerror(errno) + " (--mute captures without sound)";
   // The temporary file shows at once whether the folder takes the video.
   std::string temp = CaptureTempName(options.capture);

@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
+#include "content.h"
 #include "music.h"
 
 namespace {
 
-constexpr const char* kTrack = "data/diravuder.mp3";
-
 int32_t musicOffset;
 bool musicAudible;
 
-void StartMusicClock() { StartMusic(kTrack, musicAudible); }
+void StartMusicClock() { StartMusic(ShowFilePath(kShowTrack).c_str(), musicAudible); }
 
 int32_t ReadMusicClock() {
   int64_t t = int64_t{ReadDemoClock()} + musicOffset;
