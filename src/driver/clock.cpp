@@ -4,13 +4,14 @@
 
 #include "content.h"
 #include "music.h"
+#include "report.h"
 
 namespace {
 
 int32_t musicOffset;
 bool musicAudible;
 
-void StartMusicClock() { StartMusic(ShowFilePath(kShowTrack).c_str(), musicAudible); }
+void StartMusicClock() { StartShowMusic(musicAudible); }
 
 int32_t ReadMusicClock() {
   int64_t t = int64_t{ReadDemoClock()} + musicOffset;
@@ -27,6 +28,11 @@ int32_t ReadStepped() {
 void StopStepped() {}
 
 }  // namespace
+
+void StartShowMusic(bool musicOn) {
+  int32_t code = PlayMusic(ShowFilePath(kShowTrack).c_str(), musicOn);
+  if (code != 0) ReportFatal("FMOD", FmodErrorText(code));
+}
 
 ShowClock MusicClock(int32_t start, bool musicOn) {
   musicOffset = start;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "content.h"
+#include "clock.h"
 #include "gl.h"
 #include "hud.h"
 #include "music.h"
@@ -40,7 +40,7 @@ struct DevShow {
 DevShow dev;
 
 void StartDevClock() {
-  StartMusic(ShowFilePath(kShowTrack).c_str(), dev.musicOn);
+  StartShowMusic(dev.musicOn);
   SeekMusic(dev.start);
 }
 
