@@ -1,7 +1,7 @@
 #include "loading.h"
 
 #include "gl.h"
-#include "helpers.h"
+#include "gl_draw.h"
 #include "settings.h"
 #include "window.h"
 
