@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
+#include "content.h"
 #include "music.h"
+#include "report.h"
 
 namespace {
-
-constexpr const char* kTrack = "data/diravuder.mp3";
 
 int32_t musicOffset;
 bool musicAudible;
 
-void StartMusicClock() { StartMusic(kTrack, musicAudible); }
+void StartMusicClock() { StartShowMusic(musicAudible); }
 
 int32_t ReadMusicClock() {
   int64_t t = int64_t{ReadDemoClock()} + musicOffset;
@@ -28,6 +28,11 @@ int32_t ReadStepped() {
 void StopStepped() {}
 
 }  // namespace
+
+void StartShowMusic(bool musicOn) {
+  int32_t code = PlayMusic(ShowFilePath(kShowTrack).c_str(), musicOn);
+  if (code != 0) ReportFatal("FMOD", FmodErrorText(code));
+}
 
 ShowClock MusicClock(int32_t start, bool musicOn) {
   musicOffset = start;

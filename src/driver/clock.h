@@ -13,6 +13,10 @@ struct ShowClock {
   bool realTime;      // paced by the music (vertical sync on)
 };
 
+// Starts the show's track (content.h) from its beginning; a track that
+// cannot play ends the show through ReportFatal("FMOD", FmodErrorText(code)).
+void StartShowMusic(bool musicOn);
+
 // The music track's position, offset by `start` ms.
 ShowClock MusicClock(int32_t start, bool musicOn);
 

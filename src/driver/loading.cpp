@@ -1,8 +1,7 @@
 #include "loading.h"
 
 #include "gl.h"
-#include "helpers.h"
-#include "preload.h"
+#include "gl_draw.h"
 #include "settings.h"
 #include "window.h"
 
@@ -24,8 +23,6 @@ void InitLoadingScreen() {
   gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE);
   gl.glEnable(GL_BLEND);
   gl.glDisable(GL_DEPTH_TEST);
-  emkTextureCreateFrom(&texLoading, "data/loading.hwl", TakePreloadedImage("data/loading.hwl"), 3,
-                       false);
 }
 
 void ShowLoadingProgress(double p) {

@@ -6,9 +6,11 @@
 
 #include "texture.h"
 
-extern emkTexture texLoading;  // data/loading.hwl; lives only while loading
+// The loading image: the first loading step creates it, right after
+// InitLoadingScreen (content.h), and it lives only while loading.
+extern emkTexture texLoading;
 
-// Sets the standing state from showSettings, then loads texLoading.
+// Sets the standing state from showSettings.
 void InitLoadingScreen();
-// Draws the image and a bar from x = -1 to 2p - 1, and presents the frame.
+// Draws texLoading and a bar from x = -1 to 2p - 1, and presents the frame.
 void ShowLoadingProgress(double p);

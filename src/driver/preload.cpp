@@ -1,8 +1,8 @@
 #include "preload.h"
 
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -10,22 +10,13 @@
 
 namespace {
 
-// In the order the loading steps take them.
-constexpr const char* kImageFiles[] = {
-    "data/loading.hwl", "data/logo1.hwl",     "data/logo2.hwl", "data/logo3.hwl",
-    "data/flare.hwl",   "data/flare_big.hwl", "data/glare.hwl", "data/alpha1.hwl",
-};
-constexpr int kImageCount = sizeof kImageFiles / sizeof kImageFiles[0];
-constexpr const char* kProgramFile = "data/bw_one.tex";
-constexpr int32_t kProgramSize = 256;
-
 struct Preload {
   std::thread worker;
   std::mutex mutex;
   std::condition_variable progress;
-  int finished;  // images done; kImageCount + 1 once the program ran too
-  emkTextureImage images[kImageCount];
-  emkGenTextureImage program;
+  int finished;  // files done; kShowFileCount + 1 once the Timeline is cleared too
+  emkTextureImage images[kShowFileCount];
+  emkGenTextureImage programs[kShowFileCount];
 };
 
 Preload preload;
@@ -42,13 +33,23 @@ void WaitFor(int finished) {
 }
 
 void Work() {
-  for (int i = 0; i < kImageCount; ++i) {
-    preload.images[i] = emkTextureDecode(kImageFiles[i]);
+  for (int i = 0; i < kShowFileCount; ++i) {
+    const ShowFile& file = kShowFiles[i];
+    const std::string path = ShowFilePath(file);
+    if (file.kind == ShowFileKind::kHwlImage) preload.images[i] = emkTextureDecode(path.c_str());
+    if (file.kind == ShowFileKind::kTexProgram)
+      preload.programs[i] = emkGenTextureGenerate(path.c_str(), file.side);
     Finished();
   }
-  preload.program = emkGenTextureGenerate(kProgramFile, kProgramSize);
   ClearTimeline();
   Finished();
+}
+
+// The file's place in the table, once the worker is past it.
+int WaitForFile(const ShowFile& file) {
+  const int index = static_cast<int>(&file - kShowFiles);
+  WaitFor(index + 1);
+  return index;
 }
 
 }  // namespace
@@ -64,20 +65,14 @@ void StartPreload() {
   preload.worker = std::thread(Work);
 }
 
-void WaitPreload() { WaitFor(kImageCount + 1); }
+void WaitPreload() { WaitFor(kShowFileCount + 1); }
 
-emkTextureImage TakePreloadedImage(const char* fileName) {
-  for (int i = 0; i < kImageCount; ++i) {
-    if (std::strcmp(fileName, kImageFiles[i]) != 0) continue;
-    WaitFor(i + 1);
-    return std::move(preload.images[i]);
-  }
-  return emkTextureDecode(fileName);  // not one of the show's: decoded here
+emkTextureImage TakePreloadedImage(const ShowFile& file) {
+  return std::move(preload.images[WaitForFile(file)]);
 }
 
-emkGenTextureImage TakePreloadedProgram() {
-  WaitFor(kImageCount + 1);
-  return std::move(preload.program);
+emkGenTextureImage TakePreloadedProgram(const ShowFile& file) {
+  return std::move(preload.programs[WaitForFile(file)]);
 }
 
 void FinishPreload() {

@@ -1,5 +1,8 @@
 #include "show_loop.h"
 
+#include <string>
+
+#include "content.h"
 #include "gl.h"
 #include "gl_load.h"
 #include "gl_warmup.h"
@@ -11,8 +14,6 @@
 #include "show.h"
 #include "timeline.h"
 #include "window.h"
-
-ShowSettings showSettings = kDefaultShowSettings;
 
 double NoiseOverlayAlpha(int32_t t) {
   if (t > 120000 && t < 140008) return 0.6;
@@ -33,8 +34,28 @@ void OpenShowWindow() {
   if (const char* problem = GlLoadProblem(&module)) ReportFatal(module, problem);
 }
 
-void CreateShowTexture(emkTexture* texture, const char* fileName, bool mipmaps) {
-  emkTextureCreateFrom(texture, fileName, TakePreloadedImage(fileName), 3, mipmaps);
+// Ends loading step `step`: the textures of its files (content.h) from the
+// worker's results, then the loading bar at step / 10.
+void LoadStep(int32_t step) {
+  for (const ShowFile& file : kShowFiles) {
+    if (file.loadingStep != step) continue;
+    const std::string path = ShowFilePath(file);
+    if (file.kind == ShowFileKind::kHwlImage)
+      emkTextureCreateFrom(file.image, path.c_str(), TakePreloadedImage(file), file.components,
+                           file.mipmaps);
+    if (file.kind == ShowFileKind::kTexProgram)
+      emkGenTextureCreateFrom(file.program, path.c_str(), file.side, TakePreloadedProgram(file),
+                              file.components, file.mipmaps);
+  }
+  ShowLoadingProgress(step / 10.0);
+}
+
+void ReleaseShowTextures(ShowFileRelease release) {
+  for (const ShowFile& file : kShowFiles) {
+    if (file.release != release) continue;
+    if (file.kind == ShowFileKind::kHwlImage) emkTextureDestroy(file.image);
+    if (file.kind == ShowFileKind::kTexProgram) emkGenTextureDestroy(file.program);
+  }
 }
 
 }  // namespace
@@ -47,7 +68,7 @@ void StartShow(const ShowClock& clock) {
   // would add up to a frame each to the start.
   SetVerticalSync(false);
   InitLoadingScreen();
-  ShowLoadingProgress(0.1);
+  LoadStep(1);
 
   lightVolumeDir = {0.02, 0.1, 0.8};
   emkLightVolumeCreate(&lightVolume, 256, 1500, 20, 30, 30, true);
@@ -57,23 +78,16 @@ void StartShow(const ShowClock& clock) {
   emkCameraCreate(&camera, 0, 0, 0, 0, 0, -1, 0, 1, 0);
   emkParticleCreate(&particlesA, 400);
   emkParticleCreate(&particlesB, 200);
-  ShowLoadingProgress(0.2);
+  LoadStep(2);
 
-  CreateShowTexture(&texLogo1, "data/logo1.hwl", false);
-  CreateShowTexture(&texLogo2, "data/logo2.hwl", false);
-  CreateShowTexture(&texLogo3, "data/logo3.hwl", false);
-  ShowLoadingProgress(0.3);
-  CreateShowTexture(&texFlare, "data/flare.hwl", true);
-  CreateShowTexture(&texFlareBig, "data/flare_big.hwl", true);
-  CreateShowTexture(&texGlare, "data/glare.hwl", true);
-  ShowLoadingProgress(0.4);
-  CreateShowTexture(&texAlpha1, "data/alpha1.hwl", true);
-  emkGenTextureCreateFrom(&texBwOne, "data/bw_one.tex", 256, TakePreloadedProgram(), 3, true);
-  ShowLoadingProgress(0.5);
+  LoadStep(3);
+  LoadStep(4);
+  LoadStep(5);
 
+  WaitPreload();
   BuildTimeline();
   ShowLoadingProgress(1.0);
-  emkTextureDestroy(&texLoading);
+  ReleaseShowTextures(ShowFileRelease::kAfterLoading);
   SetVerticalSync(clock.realTime);
   clock.start();
 }
@@ -113,14 +127,9 @@ void DrawShowFrame(int32_t t) {
 void StopShow(const ShowClock& clock) {
   clock.stop();
   FinishPreload();
-  emkTextureDestroy(&texLogo1);
-  emkTextureDestroy(&texLogo2);
-  emkTextureDestroy(&texLogo3);
+  ReleaseShowTextures(ShowFileRelease::kBeforeLightVolume);
   emkLightVolumeDestroy(&lightVolume);
-  emkTextureDestroy(&texFlare);
-  emkTextureDestroy(&texFlareBig);
-  emkTextureDestroy(&texGlare);
-  emkTextureDestroy(&texAlpha1);
+  ReleaseShowTextures(ShowFileRelease::kAfterLightVolume);
   emkParticleDestroy(&particlesB);
   emkParticleDestroy(&particlesA);
   CloseWindow();

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "gl.h"
+#include "gl_draw.h"
 #include "gl_load.h"
 
 namespace {
@@ -52,14 +53,7 @@ bool HasExtension(const char* list, const char* name) {
 
 void Quad(GLfloat left, GLfloat right) {
   gl.glBegin(GL_QUADS);
-  gl.glTexCoord2f(0, 1);
-  gl.glVertex3f(left, -1, 0);
-  gl.glTexCoord2f(1, 1);
-  gl.glVertex3f(right, -1, 0);
-  gl.glTexCoord2f(1, 0);
-  gl.glVertex3f(right, 1, 0);
-  gl.glTexCoord2f(0, 0);
-  gl.glVertex3f(left, 1, 0);
+  PutTexturedQuad({left, -1, right, 1, 0, 1, 0, kPlaneXY});
   gl.glEnd();
 }
 

@@ -6,11 +6,9 @@
 // Opens and starts the track; the clock reads 0 when playback starts. With
 // musicOn false, or when no audio device opens (one line on stderr), the track
 // is still opened and checked, nothing is heard, and the clock runs the same.
-// Failures go to ReportFatal("FMOD", FmodErrorText(code)).
-void StartMusic(const char* fileName, bool musicOn);
-// StartMusic without the report: 0 when the track plays, otherwise the error
-// code StartMusic reports (everything it opened is released again). Safe on
-// any file content.
+// Returns 0 when the track plays, otherwise the error code the caller reports
+// under module "FMOD" with FmodErrorText (everything opened is released
+// again). Safe on any file content.
 int32_t PlayMusic(const char* fileName, bool musicOn);
 int32_t ReadDemoClock();
 void StopMusic();

@@ -4,38 +4,21 @@
 
 #include "blending.h"
 #include "gl.h"
+#include "gl_draw.h"
 #include "random.h"
 #include "show.h"
 #include "vertex_array.h"
 
 namespace {
 
-// Every attribute group OpenGL 1.1 defines.
-constexpr GLbitfield kAllAttribBits = 0x000FFFFF;
+// Overlay space (helpers.h): 4 x 3 over the window, eye-space z 0 to -2.
+constexpr OverlaySpace kOverlaySpace = {0, 4, 0, 3, 0, 2, false};
 
 constexpr int kNoiseQuads = 100;
 constexpr int kNoiseVertices = kNoiseQuads * 4;
 
 constexpr int kNoiseFloats = VertexFloats(kStXyz);
 float noiseBatch[kNoiseVertices * kNoiseFloats];
-
-void BeginOverlay() {
-  gl.glPushAttrib(kAllAttribBits);
-  gl.glMatrixMode(GL_PROJECTION);
-  gl.glPushMatrix();
-  gl.glLoadIdentity();
-  gl.glOrtho(0, 4, 0, 3, 0, 2);
-  gl.glMatrixMode(GL_MODELVIEW);
-  gl.glLoadIdentity();
-}
-
-void EndOverlay() {
-  gl.glMatrixMode(GL_PROJECTION);
-  gl.glPopMatrix();
-  gl.glMatrixMode(GL_MODELVIEW);
-  gl.glLoadIdentity();
-  gl.glPopAttrib();
-}
 
 // What an overlay leaves behind when its quads cannot change the frame: the
 // identity model-view, the caller's matrix mode kept.
@@ -82,19 +65,8 @@ void BuildNoiseBatch() {
 
 double DegToRad(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
-void PutTexturedSquare(float s, SquarePlane plane) {
-  // Per corner: s, t, then its offsets across and up in half-sides.
-  static constexpr float kCorners[4][4] = {
-      {0, 1, -1, -1}, {1, 1, 1, -1}, {1, 0, 1, 1}, {0, 0, -1, 1}};
-  for (const auto& c : kCorners) {
-    gl.glTexCoord2f(c[0], c[1]);
-    if (plane == kPlaneXY) gl.glVertex3f(c[2] * s, c[3] * s, 0);
-    else gl.glVertex3f(0, c[3] * s, c[2] * s);
-  }
-}
-
 void DrawCaptionBar() {
-  BeginOverlay();
+  BeginOverlay(kOverlaySpace);
   gl.glDisable(GL_BLEND);
   gl.glColor4f(0, 0, 0, 1);
   gl.glBegin(GL_QUADS);
@@ -104,12 +76,12 @@ void DrawCaptionBar() {
   gl.glVertex3f(-1, 1.2f, -1);
   gl.glEnd();
   gl.glEnable(GL_BLEND);
-  EndOverlay();
+  EndOverlay(kOverlaySpace);
 }
 
 void DrawCaption(double x, double y, double size, double alpha, uint32_t texture, int32_t row) {
   if (Invisible(alpha)) return SkipOverlay();
-  BeginOverlay();
+  BeginOverlay(kOverlaySpace);
   gl.glEnable(GL_TEXTURE_2D);
   gl.glBindTexture(GL_TEXTURE_2D, texture);
   gl.glTranslatef(float(x), float(y), 0);
@@ -120,17 +92,10 @@ void DrawCaption(double x, double y, double size, double alpha, uint32_t texture
   float top = float((row - 1) * 0.25);
   gl.glBegin(GL_QUADS);
   gl.glNormal3f(0, 0, 1);
-  gl.glTexCoord2f(0, bottom);
-  gl.glVertex3f(0, 0, -1.5f);
-  gl.glTexCoord2f(1, bottom);
-  gl.glVertex3f(width, 0, -1.5f);
-  gl.glTexCoord2f(1, top);
-  gl.glVertex3f(width, height, -1.5f);
-  gl.glTexCoord2f(0, top);
-  gl.glVertex3f(0, height, -1.5f);
+  PutTexturedQuad({0, 0, width, height, -1.5f, bottom, top, kPlaneXY});
   gl.glEnd();
   gl.glDisable(GL_TEXTURE_2D);
-  EndOverlay();
+  EndOverlay(kOverlaySpace);
 }
 
 void DrawNoiseOverlay(double alpha) {
@@ -138,12 +103,12 @@ void DrawNoiseOverlay(double alpha) {
   // the same either way.
   BuildNoiseBatch();
   if (Invisible(alpha)) return SkipOverlay();
-  BeginOverlay();
+  BeginOverlay(kOverlaySpace);
   gl.glEnable(GL_TEXTURE_2D);
   gl.glBindTexture(GL_TEXTURE_2D, texAlpha1.glName);
   gl.glColor4f(1, 1, 1, float(alpha));
   gl.glNormal3f(0, 0, 1);
   DrawVertexArray(GL_QUADS, noiseBatch, kNoiseVertices, kStXyz);
   gl.glDisable(GL_TEXTURE_2D);
-  EndOverlay();
+  EndOverlay(kOverlaySpace);
 }

@@ -9,19 +9,12 @@
 // matrix, and leaves GL_MODELVIEW current with an identity matrix (a modelview
 // transform the caller built is not kept: draw overlays after 3D content).
 // Expect no vertex array enabled on entry (the standing state) and leave none.
+// Textured squares, and the overlay set-up these build on, are gl_draw.h's.
 #pragma once
 
 #include <cstdint>
 
 double DegToRad(double degrees);
-
-// The planes a textured square may lie in: x-y, or z-y with z in x's place.
-enum SquarePlane { kPlaneXY, kPlaneZY };
-
-// Inside an open GL_QUADS batch: a square of half-side s centred on the
-// origin with the texture upright, corners lower left, lower right, upper
-// right, upper left (texture coordinates (0, 1), (1, 1), (1, 0), (0, 0)).
-void PutTexturedSquare(float s, SquarePlane plane = kPlaneXY);
 
 // Opaque black band across the window from y = 0.5 to 1.2 of overlay space.
 void DrawCaptionBar();

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "gl.h"
+#include "gl_draw.h"
 #include "helpers.h"
 #include "random.h"
 #include "scenes.h"

@@ -1,4 +1,4 @@
-// Bad input against the real binaries: the show with one file of data/
+// Bad input against the real binaries: the show with one file of its table
 // damaged (the others linked from the repository's data/), and the hwl and
 // texgen tools on folders, empty files, a full device and missing folders.
 // Each case must end with its exit status and one line on stderr, quickly.
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "content.h"
 #include "headless_run.h"
 
 namespace {
@@ -23,10 +24,10 @@ namespace fs = std::filesystem;
 enum class Damage { kNone, kMissing, kEmpty, kHalf, kTen, kRandom, kByte };
 
 struct BadInput {
-  const char* name;
+  std::string name;
   const char* binary;             // KESTREL_BINARY, HWL_BINARY or TEXGEN_BINARY
   std::vector<std::string> args;  // the show's when empty
-  std::string file;               // in data/, damaged as `damage` says
+  std::string file;               // a file of the show's table, damaged as `damage` says
   Damage damage;
   int offset, value;  // kByte: the byte at `offset` becomes `value`
   int status;
@@ -37,15 +38,18 @@ struct BadInput {
 const std::vector<std::string> kShow = {"--no-dialog", "--window", "--mute", "--size",
                                         "64x48",       "--start",  "145000"};
 
-const char* const kImages[] = {"loading", "logo1",     "logo2", "logo3",
-                               "flare",   "flare_big", "glare", "alpha1"};
+std::string Stem(const ShowFile& file) { return fs::path(file.name).stem().string(); }
 
 std::vector<BadInput> ShowCases() {
   const std::string notTexture = "kestrel: emkTexture: Could not load Texture";
   const std::string noFormat = "kestrel: FMOD: Unknown file format";
   std::vector<BadInput> cases;
-  for (const char* image : kImages) {
-    const std::string file = std::string("data/") + image + ".hwl";
+  const ShowFile* program = nullptr;
+  for (const ShowFile& show : kShowFiles) {
+    if (show.kind == ShowFileKind::kTexProgram) program = &show;
+    if (show.kind != ShowFileKind::kHwlImage) continue;
+    const std::string image = Stem(show);
+    const std::string file = ShowFilePath(show);
     auto runtime = [&](int code, const std::string& text) {
       return "Runtime error " + std::to_string(code) + " at 0x[0-9A-F]+: " + file + ": " + text;
     };
@@ -63,68 +67,70 @@ std::vector<BadInput> ShowCases() {
     add(Damage::kByte, 4, 0xFF, 100, runtime(100, "width or height is 0 or too large"));
     add(Damage::kByte, 33, 0, 100, runtime(100, "value bits outside 1 to 8"));
   }
-  auto texLine = [](int code, const std::string& text) {
-    return "Runtime error " + std::to_string(code) + " at 0x[0-9A-F]+: data/bw_one.tex: " + text;
+  const std::string programFile = ShowFilePath(*program);
+  auto texLine = [&](int code, const std::string& text) {
+    return "Runtime error " + std::to_string(code) + " at 0x[0-9A-F]+: " + programFile + ": " +
+           text;
   };
-  const char* program = "data/bw_one.tex";
-  cases.push_back({"bw_one",
+  cases.push_back({Stem(*program),
                    KESTREL_BINARY,
                    {},
-                   program,
+                   programFile,
                    Damage::kMissing,
                    0,
                    0,
                    2,
                    texLine(2, "cannot open: No such file or directory")});
-  cases.push_back({"bw_one",
+  cases.push_back({Stem(*program),
                    KESTREL_BINARY,
                    {},
-                   program,
+                   programFile,
                    Damage::kEmpty,
                    0,
                    0,
                    100,
                    texLine(100, "program is 0 bytes, shorter than 22020")});
-  cases.push_back({"bw_one",
+  cases.push_back({Stem(*program),
                    KESTREL_BINARY,
                    {},
-                   program,
+                   programFile,
                    Damage::kHalf,
                    0,
                    0,
                    100,
                    texLine(100, "program is 11010 bytes, shorter than 22020")});
-  cases.push_back({"bw_one",
+  cases.push_back({Stem(*program),
                    KESTREL_BINARY,
                    {},
-                   program,
+                   programFile,
                    Damage::kTen,
                    0,
                    0,
                    100,
                    texLine(100, "program is 10 bytes, shorter than 22020")});
-  cases.push_back({"bw_one",
+  cases.push_back({Stem(*program),
                    KESTREL_BINARY,
                    {},
-                   program,
+                   programFile,
                    Damage::kRandom,
                    0,
                    0,
                    100,
                    texLine(100, "stack 0: count -?[0-9]+ is above 100")});
-  cases.push_back({"bw_one",
+  cases.push_back({Stem(*program),
                    KESTREL_BINARY,
                    {},
-                   program,
+                   programFile,
                    Damage::kByte,
                    0,
                    0xFF,
                    100,
                    texLine(100, "stack 0: count 255 is above 100")});
   // A negative count runs no operation of that stack.
-  cases.push_back({"bw_one", KESTREL_BINARY, {}, program, Damage::kByte, 3, 0x80, 0, ""});
-  const char* track = "data/diravuder.mp3";
-  cases.push_back({"diravuder",
+  cases.push_back({Stem(*program), KESTREL_BINARY, {}, programFile, Damage::kByte, 3, 0x80, 0, ""});
+  const std::string track = ShowFilePath(kShowTrack);
+  const std::string trackName = Stem(kShowTrack);
+  cases.push_back({trackName,
                    KESTREL_BINARY,
                    {},
                    track,
@@ -133,12 +139,12 @@ std::vector<BadInput> ShowCases() {
                    0,
                    1,
                    "kestrel: FMOD: File not found"});
-  cases.push_back({"diravuder", KESTREL_BINARY, {}, track, Damage::kEmpty, 0, 0, 1, noFormat});
-  cases.push_back({"diravuder", KESTREL_BINARY, {}, track, Damage::kHalf, 0, 0, 0, ""});
-  cases.push_back({"diravuder", KESTREL_BINARY, {}, track, Damage::kTen, 0, 0, 1, noFormat});
-  cases.push_back({"diravuder", KESTREL_BINARY, {}, track, Damage::kRandom, 0, 0, 1, noFormat});
+  cases.push_back({trackName, KESTREL_BINARY, {}, track, Damage::kEmpty, 0, 0, 1, noFormat});
+  cases.push_back({trackName, KESTREL_BINARY, {}, track, Damage::kHalf, 0, 0, 0, ""});
+  cases.push_back({trackName, KESTREL_BINARY, {}, track, Damage::kTen, 0, 0, 1, noFormat});
+  cases.push_back({trackName, KESTREL_BINARY, {}, track, Damage::kRandom, 0, 0, 1, noFormat});
   // A broken ID3 tag: mpg123 looks on for the first frame.
-  cases.push_back({"diravuder", KESTREL_BINARY, {}, track, Damage::kByte, 0, 'X', 0, ""});
+  cases.push_back({trackName, KESTREL_BINARY, {}, track, Damage::kByte, 0, 'X', 0, ""});
   return cases;
 }
 
@@ -229,13 +235,14 @@ std::string Damaged(const std::string& bytes, const BadInput& c) {
 }
 
 void MakeShowFolder(const fs::path& folder, const BadInput& c) {
-  fs::create_directories(folder / "data");
-  for (const auto& entry : fs::directory_iterator(KESTREL_DATA)) {
-    const fs::path name = fs::path("data") / entry.path().filename();
-    if (name != c.file) {
-      fs::create_symlink(entry.path(), folder / name);
+  for (const ShowFile& file : kShowFiles) {
+    const fs::path source = fs::path(KESTREL_DATA) / file.name;
+    const fs::path path = folder / ShowFilePath(file);
+    fs::create_directories(path.parent_path());
+    if (ShowFilePath(file) != c.file) {
+      fs::create_symlink(source, path);
     } else if (c.damage != Damage::kMissing) {
-      WriteFile(folder / name, Damaged(ReadFile(entry.path()), c));
+      WriteFile(path, Damaged(ReadFile(source), c));
     }
   }
 }
@@ -258,7 +265,7 @@ std::string CaseName(const testing::TestParamInfo<BadInput>& info) {
     return std::string(std::string(c.binary) == HWL_BINARY ? "hwl_" : "texgen_") + c.name;
   static const char* const kDamage[] = {"",          "missing", "empty", "half",
                                         "ten_bytes", "random",  "byte"};
-  std::string name = std::string(c.name) + "_" + kDamage[static_cast<int>(c.damage)];
+  std::string name = c.name + "_" + kDamage[static_cast<int>(c.damage)];
   if (c.damage == Damage::kByte) name += std::to_string(c.offset);
   return name;
 }

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "content.h"
 #include "hwl.h"
 #include "texgen.h"
 #include "timeline.h"
@@ -23,12 +25,19 @@ namespace fs = std::filesystem;
 enum class Kind { kColour, kGrey, kMissing, kTruncated, kZeroHeight };
 
 struct ImageFile {
-  const char* name;
   Kind kind;
   int side;
 };
 
-void WriteImage(const ImageFile& file, std::mt19937* random) {
+// The records of the show's table of one kind, in its order.
+std::vector<const ShowFile*> FilesOf(ShowFileKind kind) {
+  std::vector<const ShowFile*> files;
+  for (const ShowFile& file : kShowFiles)
+    if (file.kind == kind) files.push_back(&file);
+  return files;
+}
+
+void WriteImage(const std::string& path, const ImageFile& file, std::mt19937* random) {
   const int n = file.side * file.side;
   std::uniform_int_distribution<int32_t> value(-30, 30);
   std::vector<int32_t> planes[3];
@@ -40,11 +49,11 @@ void WriteImage(const ImageFile& file, std::mt19937* random) {
   const BandScales* tables[3] = {&scales, &scales, &scales};
   const int bits[3] = {8, 8, 8};
   const int bitsPerPixel = file.kind == Kind::kGrey ? 8 : 24;
-  ASSERT_EQ(WriteHwl(file.name, data, file.side, file.side, bitsPerPixel, 2, tables, bits),
+  ASSERT_EQ(WriteHwl(path.c_str(), data, file.side, file.side, bitsPerPixel, 2, tables, bits),
             HwlStatus::kOk);
-  if (file.kind == Kind::kTruncated) fs::resize_file(file.name, fs::file_size(file.name) - 5);
+  if (file.kind == Kind::kTruncated) fs::resize_file(path, fs::file_size(path) - 5);
   if (file.kind == Kind::kZeroHeight) {
-    std::fstream bytes(file.name, std::ios::in | std::ios::out | std::ios::binary);
+    std::fstream bytes(path, std::ios::in | std::ios::out | std::ios::binary);
     bytes.seekp(5);
     bytes.write("\0\0", 2);
   }
@@ -52,7 +61,7 @@ void WriteImage(const ImageFile& file, std::mt19937* random) {
 
 // A plasma with seed 0 continues TexGen's running sequence, so the result
 // also shows whether the worker started from the seed the process had.
-void WritePlasmaProgram(const char* name) {
+void WritePlasmaProgram(const std::string& path) {
   std::vector<OpStack> stacks(kTexStackCount);
   std::memset(stacks.data(), 0, stacks.size() * sizeof(OpStack));
   stacks[0].count = 1;
@@ -61,7 +70,7 @@ void WritePlasmaProgram(const char* name) {
   std::copy(std::begin(slots), std::end(slots), stacks[0].params[0].slot);
   std::vector<uint8_t> bytes(kTexFileBytes);
   StoreTexProgram(stacks.data(), bytes.data());
-  std::ofstream(name, std::ios::binary)
+  std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
@@ -73,7 +82,8 @@ class Preload : public testing::Test {
     folder_ = pattern;
     previous_ = fs::current_path();
     fs::current_path(folder_);
-    fs::create_directory("data");
+    for (const ShowFile& file : kShowFiles)
+      fs::create_directories(fs::path(ShowFilePath(file)).parent_path());
   }
   void TearDown() override {
     fs::current_path(previous_);
@@ -83,44 +93,50 @@ class Preload : public testing::Test {
 };
 
 TEST_F(Preload, HandsOverWhatDecodingHereGives) {
-  const ImageFile files[] = {
-      {"data/loading.hwl", Kind::kColour, 64},   {"data/logo1.hwl", Kind::kGrey, 32},
-      {"data/logo2.hwl", Kind::kMissing, 0},     {"data/logo3.hwl", Kind::kTruncated, 32},
-      {"data/flare.hwl", Kind::kZeroHeight, 16}, {"data/flare_big.hwl", Kind::kColour, 16},
-      {"data/glare.hwl", Kind::kColour, 8},      {"data/alpha1.hwl", Kind::kColour, 128},
+  // One per image of the table, in its order.
+  const ImageFile cases[] = {
+      {Kind::kColour, 64},     {Kind::kGrey, 32},   {Kind::kMissing, 0}, {Kind::kTruncated, 32},
+      {Kind::kZeroHeight, 16}, {Kind::kColour, 16}, {Kind::kColour, 8},  {Kind::kColour, 128},
   };
+  const std::vector<const ShowFile*> images = FilesOf(ShowFileKind::kHwlImage);
+  const std::vector<const ShowFile*> programs = FilesOf(ShowFileKind::kTexProgram);
+  ASSERT_EQ(images.size(), std::size(cases));
+  ASSERT_EQ(programs.size(), 1u);
+  const ShowFile& program = *programs[0];
   std::mt19937 random(4);
-  for (const ImageFile& file : files)
-    if (file.kind != Kind::kMissing) WriteImage(file, &random);
-  WritePlasmaProgram("data/bw_one.tex");
+  for (size_t i = 0; i < images.size(); ++i)
+    if (cases[i].kind != Kind::kMissing) WriteImage(ShowFilePath(*images[i]), cases[i], &random);
+  WritePlasmaProgram(ShowFilePath(program));
 
   const uint32_t seed = 1234567;
   texGen.texSeed = seed;
   initTable[77] = renderTable[kLastSlot] = nullptr;
   StartPreload();
   // Taken out of order: each waits for its own image only.
-  for (int i : {1, 0, 7, 2, 3, 4, 5, 6}) {
-    SCOPED_TRACE(files[i].name);
-    emkTextureImage taken = TakePreloadedImage(files[i].name);
-    emkTextureImage direct = emkTextureDecode(files[i].name);
+  for (size_t i : {1, 0, 7, 2, 3, 4, 5, 6}) {
+    const std::string path = ShowFilePath(*images[i]);
+    SCOPED_TRACE(path);
+    emkTextureImage taken = TakePreloadedImage(*images[i]);
+    emkTextureImage direct = emkTextureDecode(path.c_str());
     EXPECT_EQ(taken.status, direct.status);
     EXPECT_EQ(std::memcmp(&taken.header, &direct.header, sizeof direct.header), 0);
     EXPECT_EQ(taken.pixels, direct.pixels);
     EXPECT_EQ(taken.status == HwlStatus::kOk,
-              files[i].kind == Kind::kColour || files[i].kind == Kind::kGrey);
+              cases[i].kind == Kind::kColour || cases[i].kind == Kind::kGrey);
   }
-  emkGenTextureImage program = TakePreloadedProgram();
+  emkGenTextureImage generated = TakePreloadedProgram(program);
   FinishPreload();
   EXPECT_EQ(initTable[77], NoOpCallback);
   EXPECT_EQ(renderTable[kLastSlot], NoOpCallback);
 
   texGen.texSeed = seed;
-  emkGenTextureImage direct = emkGenTextureGenerate("data/bw_one.tex", 256);
-  ASSERT_TRUE(program.ok) << program.error;
-  EXPECT_EQ(program.pixels, direct.pixels);
-  ASSERT_EQ(program.pixels.size(), 256u * 256 * 4);
-  EXPECT_NE(
-      std::memcmp(program.pixels.data(), program.pixels.data() + 4, program.pixels.size() - 4), 0)
+  emkGenTextureImage direct = emkGenTextureGenerate(ShowFilePath(program).c_str(), program.side);
+  ASSERT_TRUE(generated.ok) << generated.error;
+  EXPECT_EQ(generated.pixels, direct.pixels);
+  ASSERT_EQ(generated.pixels.size(), 256u * 256 * 4);
+  EXPECT_NE(std::memcmp(generated.pixels.data(), generated.pixels.data() + 4,
+                        generated.pixels.size() - 4),
+            0)
       << "a flat picture shows nothing of the seed";
 }
 
@@ -129,15 +145,15 @@ TEST_F(Preload, ProgramThatCannotRunKeepsItsMessage) {
   StartPreload();
   StartPreload();
   WaitPreload();
-  for (const char* name :
-       {"data/loading.hwl", "data/logo1.hwl", "data/logo2.hwl", "data/logo3.hwl", "data/flare.hwl",
-        "data/flare_big.hwl", "data/glare.hwl", "data/alpha1.hwl"})
-    EXPECT_EQ(TakePreloadedImage(name).status, HwlStatus::kCannotOpen) << name;
-  emkGenTextureImage program = TakePreloadedProgram();
+  for (const ShowFile* image : FilesOf(ShowFileKind::kHwlImage))
+    EXPECT_EQ(TakePreloadedImage(*image).status, HwlStatus::kCannotOpen) << image->name;
+  const ShowFile& program = *FilesOf(ShowFileKind::kTexProgram).at(0);
+  emkGenTextureImage generated = TakePreloadedProgram(program);
   FinishPreload();
-  EXPECT_FALSE(program.ok);
-  EXPECT_EQ(program.error, emkGenTextureGenerate("data/bw_one.tex", 256).error);
-  EXPECT_NE(program.error.find("data/bw_one.tex"), std::string::npos) << program.error;
+  const std::string path = ShowFilePath(program);
+  EXPECT_FALSE(generated.ok);
+  EXPECT_EQ(generated.error, emkGenTextureGenerate(path.c_str(), program.side).error);
+  EXPECT_NE(generated.error.find(path), std::string::npos) << generated.error;
 }
 
 }  // namespace

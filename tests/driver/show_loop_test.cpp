@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "gl_load.h"
 #include "gl_record.h"
 #include "loading.h"
+#include "settings.h"
 #include "show.h"
 #include "show_loop.h"
 #include "timeline.h"
@@ -95,6 +101,99 @@ TEST(LoadingScreen, BarGrowsFromTheLeftEdge) {
         {-1, -0.5f, 0.1f}, {c.right, -0.5f, 0.1f}, {c.right, -0.1f, 0.1f}, {-1, -0.1f, 0.1f}};
     EXPECT_EQ(std::vector(vertices.begin() + 4, vertices.end()), bar) << c.p;
   }
+}
+
+// Start-up and shutdown with the repository's data, in a window of SDL's
+// offscreen driver, every GL call recorded: what each loading step creates
+// and in which order shutdown releases it.
+class StartAndStop : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ =
+        std::filesystem::temp_directory_path() / ("kestrel_start_" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    std::filesystem::create_directory_symlink(KESTREL_DATA, folder_ / "data");
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // The table must be complete for the show to open its window.
+    ASSERT_TRUE(LoadOpenGL(kOpenGlLibrary));
+    ASSERT_TRUE(LoadGLU(kGluLibrary));
+    showSettings = {64, 48, 32, false, false};
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(folder_);
+    SDL_Quit();
+  }
+  std::filesystem::path folder_, previous_;
+};
+
+// "tex <object>" for each texture made ("+mip" with a mipmap chain), "bar <p>"
+// for each loading frame, "release <object>" for each texture deleted.
+std::vector<std::string> Events(const std::map<double, std::string>& names,
+                                const std::map<double, std::string>& fields) {
+  std::vector<std::string> events;
+  uint32_t made = 0;
+  for (const GlCall& call : glRecording.calls) {
+    if (call.name == "glGenTextures") {
+      auto name = names.find(++made);
+      events.push_back("tex " + (name == names.end() ? "?" : name->second));
+    } else if (call.name == "gluBuild2DMipmaps") {
+      events.back() += "+mip";
+    } else if (call.name == "glVertex3f" && call.args[1] == -0.5f && call.args[2] == 0.1f &&
+               call.args[0] != -1) {
+      events.push_back("bar " + std::to_string(int((call.args[0] + 1) / 2 * 10 + 0.5)));
+    } else if (call.name == "glDeleteTextures") {
+      auto field = fields.find(call.args[1]);
+      events.push_back("release " + (field == fields.end() ? "?" : field->second));
+    }
+  }
+  return events;
+}
+
+TEST_F(StartAndStop, EachLoadingStepMakesItsTexturesAndShutdownReleasesInOrder) {
+  UseRecordingGl();
+  ShowClock clock = SteppedClock({}, nullptr);
+  StartShow(clock);
+  const struct {
+    const char* name;
+    const uint32_t* glName;
+  } objects[] = {
+      {"loading", &texLoading.glName},
+      {"slices", &lightVolume.sliceTexture.glName},
+      {"sides", &lightVolume.sideTexture.glName},
+      {"logo1", &texLogo1.glName},
+      {"logo2", &texLogo2.glName},
+      {"logo3", &texLogo3.glName},
+      {"flare", &texFlare.glName},
+      {"flareBig", &texFlareBig.glName},
+      {"glare", &texGlare.glName},
+      {"alpha1", &texAlpha1.glName},
+      {"bwOne", &texBwOne.glName},
+  };
+  // Names as the textures hold them once loaded (the loading image's is gone),
+  // and the fields glDeleteTextures is handed.
+  std::map<double, std::string> names, fields;
+  for (const auto& object : objects) {
+    if (*object.glName) names[*object.glName] = object.name;
+    fields[static_cast<double>(reinterpret_cast<uintptr_t>(object.glName))] = object.name;
+  }
+  EXPECT_EQ(
+      Events(names, fields),
+      (std::vector<std::string>{"tex ?", "bar 1", "tex slices+mip", "tex sides+mip", "bar 2",
+                                "tex logo1", "tex logo2", "tex logo3", "bar 3", "tex flare+mip",
+                                "tex flareBig+mip", "tex glare+mip", "bar 4", "tex alpha1+mip",
+                                "tex bwOne+mip", "bar 5", "bar 10", "release loading"}));
+
+  UseRecordingGl();
+  StopShow(clock);
+  EXPECT_EQ(Events(names, fields),
+            (std::vector<std::string>{"release logo1", "release logo2", "release logo3",
+                                      "release sides", "release slices", "release flare",
+                                      "release flareBig", "release glare", "release alpha1"}));
+  EXPECT_NE(texBwOne.glName, 0u) << "the program's texture ends with the process";
 }
 
 }  // namespace

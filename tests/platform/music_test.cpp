@@ -232,34 +232,6 @@ TEST_F(MusicFiles, OpenCodes) {
   }
 }
 
-// StartMusic's failures end the process through the report, error.txt in the
-// current folder.
-TEST_F(MusicFiles, StartMusicReports) {
-  struct Case {
-    const char* file;
-    const char* message;
-  };
-  for (const Case& c :
-       {Case{"missing.mp3", "File not found"}, Case{"notes.mp3", "Unknown file format"}}) {
-    SCOPED_TRACE(c.file);
-    fs::remove(dir / "error.txt");
-    std::string track = Path(c.file);
-    EXPECT_EXIT(
-        {
-          if (chdir(dir.c_str()) == 0) StartMusic(track.c_str(), false);
-        },
-        testing::ExitedWithCode(1), "");
-    FILE* file = std::fopen((dir / "error.txt").c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    char text[512] = {};
-    std::fread(text, 1, sizeof text - 1, file);
-    std::fclose(file);
-    EXPECT_EQ(std::string(text),
-              std::string("Sorry, but the following module had something to say:\r\n\r\nFMOD\r\n") +
-                  c.message + "\r\n");
-  }
-}
-
 // The clock of a playing track: never back, at least real time as slept, and
 // on past the end of a 0.3 s track, with music on, off, and without a device.
 TEST_F(MusicFiles, ClockRunsPastTheEnd) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "content.h"
 #include "frame_sink.h"
 #include "plan.h"
 #include "settings.h"
@@ -22,8 +23,6 @@
 #include "timeline.h"
 
 namespace {
-
-constexpr const char* kTrack = "data/diravuder.mp3";
 
 // Fails with a line naming the problem; returns 1 for the exit status.
 int Fail(const std::string& line) {
@@ -40,8 +39,9 @@ std::string CheckVideoTarget(const Options& options, std::string* ffmpeg) {
   *ffmpeg = FindProgram("ffmpeg", std::getenv("PATH"));
   if (ffmpeg->empty())
     return "ffmpeg not found: install the ffmpeg package (or capture PNG frames to DIR/)";
-  if (!options.mute && access(kTrack, R_OK) != 0)
-    return std::string(kTrack) + ": " + std::strerror(errno) + " (--mute captures without sound)";
+  std::string track = ShowFilePath(kShowTrack);
+  if (!options.mute && access(track.c_str(), R_OK) != 0)
+    return track + ": " + std::strerror(errno) + " (--mute captures without sound)";
   return "";
 }
 
@@ -80,7 +80,7 @@ int RunCapture(const Options& options) {
                                   options.fps,
                                   options.start,
                                   options.end,
-                                  options.mute ? "" : kTrack,
+                                  options.mute ? "" : ShowFilePath(kShowTrack),
                                   CaptureTempName(options.capture)};
   FrameSinkSpec spec = {png ? FrameOutput::kPngFrames : FrameOutput::kVideo,
                         width,

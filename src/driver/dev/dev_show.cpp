@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "gl.h"
 #include "hud.h"
 #include "music.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr const char* kTrack = "data/diravuder.mp3";
 constexpr size_t kMessageLines = 4;
 constexpr double kRateSmoothing = 0.1;  // weight of the newest frame in the averages
 
@@ -40,7 +40,7 @@ struct DevShow {
 DevShow dev;
 
 void StartDevClock() {
-  StartMusic(kTrack, dev.musicOn);
+  StartShowMusic(dev.musicOn);
   SeekMusic(dev.start);
 }
 

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "gl.h"
+#include "gl_draw.h"
 
 namespace {
 
-constexpr GLbitfield kAllAttribBits = 0x000FFFFF;
 constexpr int kGlyphWidth = 5, kGlyphHeight = 7;
 constexpr int kAdvance = kGlyphWidth + 1, kLineHeight = kGlyphHeight + 3;
 constexpr int kMargin = 4;
@@ -69,14 +69,9 @@ void DrawHud(const std::vector<std::string>& lines, int width, int height) {
   size_t longest = 0;
   for (const std::string& line : lines) longest = std::max(longest, line.size());
 
-  gl.glPushAttrib(kAllAttribBits);
-  gl.glMatrixMode(GL_PROJECTION);
-  gl.glPushMatrix();
-  gl.glLoadIdentity();
-  gl.glOrtho(0, width, height, 0, -1, 1);  // window pixels, y down
-  gl.glMatrixMode(GL_MODELVIEW);
-  gl.glPushMatrix();
-  gl.glLoadIdentity();
+  // Window pixels, y down; the finished frame's model-view is given back.
+  const OverlaySpace pixels = {0, double(width), double(height), 0, -1, 1, true};
+  BeginOverlay(pixels);
   gl.glDisable(GL_DEPTH_TEST);
   gl.glDisable(GL_TEXTURE_2D);
   gl.glEnable(GL_BLEND);
@@ -99,10 +94,5 @@ void DrawHud(const std::vector<std::string>& lines, int width, int height) {
   }
   gl.glEnd();
 
-  gl.glMatrixMode(GL_MODELVIEW);
-  gl.glPopMatrix();
-  gl.glMatrixMode(GL_PROJECTION);
-  gl.glPopMatrix();
-  gl.glMatrixMode(GL_MODELVIEW);
-  gl.glPopAttrib();
+  EndOverlay(pixels);
 }

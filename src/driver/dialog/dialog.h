@@ -1,7 +1,7 @@
 // dialog.h - the "Config" dialog shown before the window opens.
 #pragma once
 
-#include "settings.h"  // src/driver
+#include "settings.h"
 
 // Edits `settings` and returns true when the viewer pressed "Go!" (or Enter).
 // Cancel and the close box end the process with status 0 inside this call.

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "settings.h"  // src/driver
+#include "settings.h"
 
 enum DialogControlKind {
   kDefaultPushButton,

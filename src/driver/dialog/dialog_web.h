@@ -1,7 +1,7 @@
 // dialog_web.h - the "Config" dialog as an HTML form on the page.
 #pragma once
 
-#include "settings.h"  // src/driver
+#include "settings.h"
 
 // Shows the form over the page and returns at once; `closed` is called with
 // true on "Go!" (or Enter), inside the click's event handler so it may start

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "content.h"
 #include "dialog_web.h"
 #include "options.h"
 #include "preload.h"
@@ -22,8 +23,6 @@
 #include "window.h"
 
 namespace {
-
-constexpr const char* kTrack = "data/diravuder.mp3";
 
 ShowClock showClock;
 
@@ -125,7 +124,7 @@ int main() {
   // As on the desktop, the images load while the viewer chooses; the
   // browser decodes the music meanwhile.
   StartPreload();
-  PrepareWebMusic(kTrack);
+  PrepareWebMusic(ShowFilePath(kShowTrack).c_str());
   if (options.noDialog) {
     OnDialogClosed(true);
     return 0;

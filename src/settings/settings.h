@@ -1,5 +1,6 @@
 // settings.h - the start-up settings the dialog edits and the window, loading
-// screen and music read.
+// screen and music read. A room of its own below both the driver and the
+// dialog, so the dialog needs nothing of the driver.
 #pragma once
 
 #include <cstdint>

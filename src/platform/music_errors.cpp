@@ -1,13 +1,6 @@
-// music_report.cpp - StartMusic's report of a track that cannot play, and the
-// texts of the error codes it names; the same for the desktop and the web.
+// music_errors.cpp - the texts of PlayMusic's error codes, as the show's
+// report words them; the same for the desktop and the web.
 #include "music.h"
-
-#include "report.h"
-
-void StartMusic(const char* fileName, bool musicOn) {
-  int32_t code = PlayMusic(fileName, musicOn);
-  if (code != 0) ReportFatal("FMOD", FmodErrorText(code));
-}
 
 const char* FmodErrorText(int32_t code) {
   static const char* const kTexts[] = {
