@@ -155,7 +155,7 @@ std::vector<std::string> Events(const std::map<double, std::string>& names,
 
 TEST_F(StartAndStop, EachLoadingStepMakesItsTexturesAndShutdownReleasesInOrder) {
   UseRecordingGl();
-  ShowClock clock = SteppedClock({}, nullptr);
+  ShowClock clock = SteppedClock({});
   StartShow(clock);
   const struct {
     const char* name;
