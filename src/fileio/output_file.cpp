@@ -39,10 +39,19 @@ struct Target {
   struct stat info;  // when it exists
 };
 
-// Follows symbolic links from `path`; "" or why not.
+// Where `path` leads, symbolic links followed; "" or why it takes no output.
 std::string FindTarget(const std::string& path, Target* target) {
   if (path.empty()) return Reason("cannot create", ENOENT);
   target->path = path;
+  // Anything but a file is written through the name as given: the links of
+  // /dev/stdout end in names that are no paths.
+  if (stat(path.c_str(), &target->info) == 0 && !S_ISREG(target->info.st_mode)) {
+    target->exists = true;
+    if (S_ISDIR(target->info.st_mode)) return "is a directory";
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+      return Reason("cannot write", errno);
+    return "";
+  }
   for (int links = 0;; ++links) {
     // Whatever keeps lstat from seeing a file, creating one says best.
     target->exists = lstat(target->path.c_str(), &target->info) == 0;
@@ -55,7 +64,6 @@ std::string FindTarget(const std::string& path, Target* target) {
     std::string link(text.data(), static_cast<size_t>(n));
     target->path = link[0] == '/' ? link : FolderOf(target->path) + link;
   }
-  if (target->exists && S_ISDIR(target->info.st_mode)) return "is a directory";
   if (!target->exists && target->path.back() == '/') return "is a directory";
   if (target->exists && faccessat(AT_FDCWD, target->path.c_str(), W_OK, AT_EACCESS) != 0)
     return Reason("cannot write", errno);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -164,6 +165,20 @@ TEST_F(OutputFile, EachKindOfTarget) {
       EXPECT_EQ(Names(), c.after);
     }
   }
+}
+
+// As /dev/stdout is: a link to /proc/self/fd/N, whose own link names no path.
+TEST_F(OutputFile, APipeBehindLinksIsWrittenInPlace) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  fs::create_symlink("/proc/self/fd/" + std::to_string(ends[1]), "out.ppm");
+  EXPECT_EQ(Write("out.ppm", "P6 bytes"), "");
+  close(ends[1]);
+  char bytes[16] = {};
+  EXPECT_EQ(read(ends[0], bytes, sizeof bytes), 8);
+  EXPECT_STREQ(bytes, "P6 bytes");
+  close(ends[0]);
+  EXPECT_EQ(Names(), std::set<std::string>{"out.ppm@"});
 }
 
 TEST_F(OutputFile, PiecesFollowOneAnother) {
