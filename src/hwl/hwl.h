@@ -164,14 +164,12 @@ int64_t CountZeros(const int32_t* coefficients, int width, int height);
 void EncodePlane(const int32_t* coefficients, uint8_t* symbols, uint8_t* values,
                  uint32_t* symbolCount, uint32_t* valueCount, int width, int height, int valueBits);
 
-// Writes a whole file. Planes 1 and 2 and their tables may be null for 8-bit.
-// Refuses (kBadArgument) sizes outside 1..kHwlMaxSide, levels above 16, value
-// bits outside 1..8 and magnitudes that do not fit their value bits. Any
-// bitsPerPixel other than 8 or 24 writes an empty file.
-HwlStatus WriteHwl(const char* fileName, const int32_t* const planes[3], int width, int height,
-                   int bitsPerPixel, int levels, const BandScales* const scales[3],
-                   const int valueBits[3]);
-// `out` must be writable and seekable, positioned at 0.
+// Writes a whole file to `out` (writable and seekable, positioned at 0); the
+// caller chooses where the bytes go (the hwl tool: output_file.h). Planes 1
+// and 2 and their tables may be null for 8-bit. Refuses (kBadArgument) sizes
+// outside 1..kHwlMaxSide, levels above 16, value bits outside 1..8 and
+// magnitudes that do not fit their value bits. Any bitsPerPixel other than 8
+// or 24 writes nothing.
 HwlStatus WriteHwlStream(std::ostream& out, const int32_t* const planes[3], int width, int height,
                          int bitsPerPixel, int levels, const BandScales* const scales[3],
                          const int valueBits[3]);

@@ -3,8 +3,8 @@
 
 #include <bit>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -162,16 +162,4 @@ HwlStatus WriteHwlStream(std::ostream& out, const int32_t* const planes[3], int 
   if (HwlPlaneCount(bitsPerPixel) > 0)
     PutFile(out, planes, width, height, bitsPerPixel, levels, scales, valueBits);
   return out ? HwlStatus::kOk : HwlStatus::kCannotWrite;
-}
-
-HwlStatus WriteHwl(const char* fileName, const int32_t* const planes[3], int width, int height,
-                   int bitsPerPixel, int levels, const BandScales* const scales[3],
-                   const int valueBits[3]) {
-  HwlStatus status = CheckWrite(planes, width, height, bitsPerPixel, levels, scales, valueBits);
-  if (status != HwlStatus::kOk) return status;
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  if (!out) return HwlStatus::kCannotWrite;
-  status = WriteHwlStream(out, planes, width, height, bitsPerPixel, levels, scales, valueBits);
-  out.close();
-  return status == HwlStatus::kOk && !out ? HwlStatus::kCannotWrite : status;
 }

@@ -9,6 +9,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
+
+#include "output_file.h"
 
 namespace {
 
@@ -104,18 +108,24 @@ std::string ReadPng(FILE* f, Image* image) {
   return error;
 }
 
+// Compressed in memory first: the file then gets one checked write of the
+// whole stream (output_file.h), and libpng's bytes are those it would write
+// to a file.
 std::string WritePng(const std::string& path, const Image& image) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
   png.format = image.channels == 1 ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&png, path.c_str(), 0, image.bytes.data(), 0, nullptr)) {
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
+  std::unique_ptr<uint8_t[]> stream(new (std::nothrow) uint8_t[size]);
+  if (!stream) return "out of memory";
+  if (!png_image_write_to_memory(&png, stream.get(), &size, 0, image.bytes.data(), 0, nullptr)) {
     std::string error = std::string("cannot write PNG: ") + png.message;
     png_image_free(&png);
     return error;
   }
-  return "";
+  return WriteOutputFile(path, {{stream.get(), size}}, OutputSync::kNone);
 }
 
 // ---- PGM / PPM ----
@@ -156,13 +166,12 @@ std::string ReadPnm(FILE* f, int channels, Image* image) {
 }
 
 std::string WritePnm(const std::string& path, const Image& image) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return std::string("cannot create file: ") + strerror(errno);
-  fprintf(f, "P%c\n%d %d\n255\n", image.channels == 1 ? '5' : '6', image.width, image.height);
-  fwrite(image.bytes.data(), 1, image.bytes.size(), f);
-  bool ok = !ferror(f);
-  if (fclose(f) != 0) ok = false;
-  return ok ? "" : "write failed";
+  const std::string header = std::string("P") + (image.channels == 1 ? '5' : '6') + "\n" +
+                             std::to_string(image.width) + " " + std::to_string(image.height) +
+                             "\n255\n";
+  return WriteOutputFile(path,
+                         {{header.data(), header.size()}, {image.bytes.data(), image.bytes.size()}},
+                         OutputSync::kNone);
 }
 
 std::string Extension(const std::string& path) {

@@ -7,7 +7,8 @@
 //              8-bit, interlaced. channels = 1, 2, 3 or 4 as stored.
 //   PGM/PPM:   binary P5 (grey) / P6 (RGB), maxval 255 only, '#' comments.
 //   Write:     channels 1 (grey) or 3 (RGB); .pgm takes grey only, .ppm RGB
-//              only, .png either.
+//              only, .png either. The file is written whole or not at all
+//              (output_file.h).
 // Pixels are 8-bit, interleaved, rows from row 0 (top), no padding.
 // Images above kImageMaxSide per side or kImageMaxBytes in all are refused.
 //

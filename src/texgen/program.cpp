@@ -105,22 +105,6 @@ bool ReadTexFile(const char* fileName, OpStack stacks[kTexStackCount], std::stri
   return true;
 }
 
-bool WriteTexFile(const char* fileName, const OpStack stacks[kTexStackCount], std::string& error) {
-  auto bytes = std::make_unique<uint8_t[]>(kTexFileBytes);
-  StoreTexProgram(stacks, bytes.get());
-  std::FILE* file = std::fopen(fileName, "wb");
-  if (file == nullptr) {
-    error = std::string(fileName) + ": cannot create: " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(bytes.get(), 1, kTexFileBytes, file) == kTexFileBytes;
-  if (std::fclose(file) != 0 || !written) {
-    error = std::string(fileName) + ": write error";
-    return false;
-  }
-  return true;
-}
-
 bool RunTexProgram(uint32_t** pixels, const OpStack stacks[kTexStackCount], int32_t width,
                    int32_t height, bool allocate, std::string& error) {
   if (!TexSizeValid(width, height, error) || !ValidateProgram(stacks, error)) return false;

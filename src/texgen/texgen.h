@@ -113,11 +113,12 @@ bool CheckStackCount(int s, const OpStack& stack, std::string& error);
 
 // The .tex format. ParseTexProgram reads the first 22020 bytes (more are
 // ignored, fewer are an error); it does not validate the operations.
+// StoreTexProgram gives a file's bytes; the caller chooses where they go (the
+// texgen tool: output_file.h).
 bool ParseTexProgram(const uint8_t* bytes, size_t size, OpStack stacks[kTexStackCount],
                      std::string& error);
 void StoreTexProgram(const OpStack stacks[kTexStackCount], uint8_t out[kTexFileBytes]);
 bool ReadTexFile(const char* fileName, OpStack stacks[kTexStackCount], std::string& error);
-bool WriteTexFile(const char* fileName, const OpStack stacks[kTexStackCount], std::string& error);
 
 // Core. InitLayers needs a size accepted by TexSizeValid; it zeroes the
 // layers, keeping the previous ones while they are large enough. RunTexProgram

@@ -149,8 +149,9 @@ std::vector<BadInput> ShowCases() {
 }
 
 // Every tool case runs in a folder holding: dir/ (a folder), empty (an empty
-// file), full.png and full.tex (links to /dev/full) and good inputs in.pgm,
-// in.hwl, in.tex and in.txt.
+// file), full.png and full.tex (links to /dev/full, which the tools write in
+// place, as a device) and good inputs in.pgm, in.hwl, in.tex and in.txt.
+// Outputs on a full disk are in output_files_test.cpp.
 std::vector<BadInput> ToolCases() {
   auto hwl = [](const char* name, std::vector<std::string> args, int status, const char* line) {
     return BadInput{name, HWL_BINARY, std::move(args), "", Damage::kNone, 0, 0, status, line};
@@ -159,19 +160,21 @@ std::vector<BadInput> ToolCases() {
     return BadInput{name, TEXGEN_BINARY, std::move(args), "", Damage::kNone, 0, 0, status, line};
   };
   return {
-      hwl("info_folder", {"info", "dir"}, 1, "dir: is a directory"),
-      hwl("decode_folder", {"decode", "dir", "out.png"}, 1, "dir: is a directory"),
-      hwl("encode_folder", {"encode", "dir", "out.hwl"}, 1, "dir: is a directory"),
-      hwl("info_empty", {"info", "empty"}, 1, "empty: file ends early"),
-      hwl("decode_empty", {"decode", "empty", "out.png"}, 1, "empty: file ends early"),
-      hwl("encode_empty", {"encode", "empty", "out.hwl"}, 1, "empty: not a PNG, PGM or PPM image"),
-      hwl("encode_full", {"encode", "in.pgm", "full.tex"}, 1, "full.tex: cannot write file"),
+      hwl("info_folder", {"info", "dir"}, 1, "hwl: dir: is a directory"),
+      hwl("decode_folder", {"decode", "dir", "out.png"}, 1, "hwl: dir: is a directory"),
+      hwl("encode_folder", {"encode", "dir", "out.hwl"}, 1, "hwl: dir: is a directory"),
+      hwl("info_empty", {"info", "empty"}, 1, "hwl: empty: file ends early"),
+      hwl("decode_empty", {"decode", "empty", "out.png"}, 1, "hwl: empty: file ends early"),
+      hwl("encode_empty", {"encode", "empty", "out.hwl"}, 1,
+          "hwl: empty: not a PNG, PGM or PPM image"),
+      hwl("encode_full", {"encode", "in.pgm", "full.tex"}, 1,
+          "hwl: full.tex: write failed: No space left on device"),
       hwl("decode_full", {"decode", "in.hwl", "full.png"}, 1,
-          "full.png: cannot write PNG: Write Error"),
+          "hwl: full.png: write failed: No space left on device"),
       hwl("encode_no_folder", {"encode", "in.pgm", "none/out.hwl"}, 1,
-          "none/out.hwl: cannot write file"),
+          "hwl: none/out.hwl: cannot create: No such file or directory"),
       hwl("decode_no_folder", {"decode", "in.hwl", "none/out.png"}, 1,
-          "none/out.png: cannot write PNG: No such file or directory"),
+          "hwl: none/out.png: cannot create: No such file or directory"),
       hwl("levels_range", {"encode", "in.pgm", "out.hwl", "--levels", "99999999999"}, 2,
           "hwl: --levels must be 0 to 16"),
       texgen("render_folder", {"render", "dir", "out.png"}, 1, "texgen: dir: is a directory"),
@@ -184,10 +187,11 @@ std::vector<BadInput> ToolCases() {
       // An empty text is a program with no operations.
       texgen("compile_empty", {"compile", "empty", "out.tex"}, 0, ""),
       texgen("render_full", {"render", "in.tex", "full.png", "--size", "16"}, 1,
-             "texgen: full.png: cannot write PNG: No space left on device"),
-      texgen("compile_full", {"compile", "in.txt", "full.tex"}, 1, "texgen: full.tex: write error"),
+             "texgen: full.png: write failed: No space left on device"),
+      texgen("compile_full", {"compile", "in.txt", "full.tex"}, 1,
+             "texgen: full.tex: write failed: No space left on device"),
       texgen("render_no_folder", {"render", "in.tex", "none/out.png", "--size", "16"}, 1,
-             "texgen: none/out.png: cannot write PNG: No such file or directory"),
+             "texgen: none/out.png: cannot create: No such file or directory"),
       texgen("compile_no_folder", {"compile", "in.txt", "none/out.tex"}, 1,
              "texgen: none/out.tex: cannot create: No such file or directory"),
       texgen("size_range", {"render", "in.tex", "out.png", "--size", "99999999999"}, 1,

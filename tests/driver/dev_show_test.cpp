@@ -1,7 +1,9 @@
 // kestrel --dev under a virtual X server, driven by real key presses
 // (xdotool): the window title says where the show is after each key, P
-// writes the frame on screen, and an image of data/ rewritten with the hwl
-// tool while the show runs appears in the next frames.
+// writes the frame on screen (and, on a full disk, keeps the old file), and
+// an image of data/ rewritten while the show runs appears in the next frames,
+// once per save, whether the hwl tool renamed it into place or it was
+// written in place slowly.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -65,11 +67,11 @@ class DevShow : public testing::Test {
 
   // xvfb-run finds a free display and starts its server; the shell inside
   // says which display (and authority file) it got and its process number,
-  // which kestrel takes over.
-  void StartShow(const std::string& args) {
+  // which kestrel takes over after `setup` (shell lines).
+  void StartShow(const std::string& args, const std::string& setup = "") {
     std::ofstream(folder_ / "play.sh")
-        << "#!/bin/sh\necho \"$DISPLAY $XAUTHORITY $$\" > server.txt\nexec " KESTREL_BINARY " "
-        << args << " 2>stderr.txt\n";
+        << "#!/bin/sh\necho \"$DISPLAY $XAUTHORITY $$\" > server.txt\n"
+        << setup << "exec " KESTREL_BINARY " " << args << " 2>stderr.txt\n";
     fs::permissions(folder_ / "play.sh", fs::perms::owner_exec, fs::perm_options::add);
     runner_ = fork();
     if (runner_ == 0) {
@@ -109,6 +111,28 @@ class DevShow : public testing::Test {
         << keys << ": " << Title();
   }
 
+  // A 64 x 64 image of one colour, written to `hwl` by the hwl tool.
+  void EncodeHwl(char r, char g, char b, const std::string& hwl) {
+    {
+      std::ofstream ppm(folder_ / "colour.ppm", std::ios::binary);
+      ppm << "P6\n64 64\n255\n";
+      for (int i = 0; i < 64 * 64; ++i) ppm << r << g << b;
+    }
+    ASSERT_EQ(RunCommand("'" HWL_BINARY "' encode '" + (folder_ / "colour.ppm").string() + "' '" +
+                         hwl + "'")
+                  .status,
+              0);
+  }
+
+  // Quits with Escape; true when the show ended with status 0.
+  bool Quit() {
+    Keys("Escape");
+    int status = -1;
+    waitpid(runner_, &status, 0);  // xvfb-run ends with the show's status
+    runner_ = show_ = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
   // P writes frame_<ms>.png; waits for the n-th such line on stderr.
   Image TakeFrame(const std::string& name, size_t n) {
     Keys("p");
@@ -144,19 +168,15 @@ TEST_F(DevShow, KeysMoveTheShowAndAChangedImageAppears) {
   ExpectTitleAfter("Next", "2:25.400 - S7 closing");  // clamped at the end, still paused
   ExpectTitleAfter("7", "2:20.008 - S7");
 
-  // The closing picture is data/logo3.hwl; rewritten red, it shows red.
+  // The closing picture is data/logo3.hwl; rewritten red by the hwl tool
+  // (which renames its file into place), it shows red.
   ASSERT_FALSE(HasFailure());
   Image before = TakeFrame("frame_140008.png", 1);
   ASSERT_EQ(before.width, 320);
-  {
-    std::ofstream ppm(folder_ / "red.ppm", std::ios::binary);
-    ppm << "P6\n64 64\n255\n";
-    for (int i = 0; i < 64 * 64; ++i) ppm << '\xff' << '\0' << '\0';
-  }
-  ASSERT_EQ(RunCommand("'" HWL_BINARY "' encode '" + (folder_ / "red.ppm").string() + "' '" +
-                       (folder_ / "data/logo3.hwl").string() + "'")
-                .status,
-            0);
+  const std::string logo = (folder_ / "data/logo3.hwl").string();
+  ASSERT_NO_FATAL_FAILURE(EncodeHwl('\0', '\0', '\xff', (folder_ / "blue.hwl").string()));
+  const std::string blue = ReadFile(folder_ / "blue.hwl");
+  ASSERT_NO_FATAL_FAILURE(EncodeHwl('\xff', '\0', '\0', logo));
   EXPECT_TRUE(WaitFor([&] {
     return Errors().find("data/logo3.hwl reloaded") != std::string::npos;
   })) << Errors();
@@ -165,6 +185,21 @@ TEST_F(DevShow, KeysMoveTheShowAndAChangedImageAppears) {
   EXPECT_NE(Centre(before), centre);
   EXPECT_GE(centre[0], 240);  // red over the dark green clear colour
   EXPECT_LE(centre[2], 40);
+  EXPECT_EQ(Count(Errors(), "data/logo3.hwl"), 1u) << Errors();  // once, and no error
+
+  // Written in place, slowly: nothing is read until its writer closes it.
+  {
+    std::ofstream slow(logo, std::ios::binary | std::ios::trunc);
+    slow.write(blue.data(), std::streamsize(blue.size() / 2)).flush();
+    TakeFrame("frame_140008.png", 3);  // the show went on meanwhile
+    EXPECT_EQ(Count(Errors(), "data/logo3.hwl"), 1u) << Errors();
+    slow.write(blue.data() + blue.size() / 2, std::streamsize(blue.size() - blue.size() / 2));
+  }
+  EXPECT_TRUE(WaitFor([&] { return Count(Errors(), "data/logo3.hwl reloaded") >= 2; })) << Errors();
+  centre = Centre(TakeFrame("frame_140008.png", 4));
+  EXPECT_LE(centre[0], 40);
+  EXPECT_GE(centre[2], 240);
+  EXPECT_EQ(Count(Errors(), "data/logo3.hwl"), 2u) << Errors();
 
   // A broken image keeps the old one and the show goes on.
   std::ofstream(folder_ / "data/flare.hwl") << "not an image\n";
@@ -177,12 +212,27 @@ TEST_F(DevShow, KeysMoveTheShowAndAChangedImageAppears) {
   EXPECT_TRUE(WaitFor([&] { return Title().find("2:20.0") == std::string::npos; })) << Title();
   EXPECT_NE(Title().find("S7 closing"), std::string::npos) << Title();
 
-  Keys("Escape");
-  int status = -1;
-  waitpid(runner_, &status, 0);  // xvfb-run ends with the show's status
-  runner_ = show_ = -1;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Errors();
+  EXPECT_TRUE(Quit()) << Errors();
   EXPECT_FALSE(fs::exists(folder_ / "error.txt"));
+}
+
+// A full disk, made without privileges: a file-size limit, with SIGXFSZ
+// ignored so the write fails instead of ending the show.
+TEST_F(DevShow, PKeepsTheOldFrameOnAFullDisk) {
+  const std::string old = "the frame written before\n";
+  std::ofstream(folder_ / "frame_140008.png") << old;
+  ASSERT_NO_FATAL_FAILURE(
+      StartShow("--dev --mute --size 320x240 --seed 3", "trap '' XFSZ\nulimit -f 2\n"));
+  ExpectTitleAfter("space", "paused");
+  ExpectTitleAfter("7", "2:20.008 - S7");
+  ASSERT_FALSE(HasFailure());
+  Keys("p");
+  const std::string line = "kestrel: frame_140008.png: write failed: File too large\n";
+  EXPECT_TRUE(WaitFor([&] { return Errors().find(line) != std::string::npos; })) << Errors();
+  EXPECT_EQ(ReadFile(folder_ / "frame_140008.png"), old);
+  for (const auto& entry : fs::directory_iterator(folder_))
+    EXPECT_EQ(entry.path().filename().string().find("partial"), std::string::npos) << entry.path();
+  EXPECT_TRUE(Quit()) << Errors();
 }
 
 }  // namespace

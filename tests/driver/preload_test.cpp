@@ -49,8 +49,11 @@ void WriteImage(const std::string& path, const ImageFile& file, std::mt19937* ra
   const BandScales* tables[3] = {&scales, &scales, &scales};
   const int bits[3] = {8, 8, 8};
   const int bitsPerPixel = file.kind == Kind::kGrey ? 8 : 24;
-  ASSERT_EQ(WriteHwl(path.c_str(), data, file.side, file.side, bitsPerPixel, 2, tables, bits),
-            HwlStatus::kOk);
+  {
+    std::ofstream out(path, std::ios::binary);
+    ASSERT_EQ(WriteHwlStream(out, data, file.side, file.side, bitsPerPixel, 2, tables, bits),
+              HwlStatus::kOk);
+  }
   if (file.kind == Kind::kTruncated) fs::resize_file(path, fs::file_size(path) - 5);
   if (file.kind == Kind::kZeroHeight) {
     std::fstream bytes(path, std::ios::in | std::ios::out | std::ios::binary);

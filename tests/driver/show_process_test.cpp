@@ -34,7 +34,8 @@ void WriteTinyHwl(const fs::path& path) {
   for (double& s : scales.scale) s = 0.5;
   const BandScales* tables[3] = {&scales, &scales, &scales};
   const int bits[3] = {8, 8, 8};
-  ASSERT_EQ(WriteHwl(path.c_str(), planes, 8, 8, 24, 0, tables, bits), HwlStatus::kOk) << path;
+  std::ofstream out(path, std::ios::binary);
+  ASSERT_EQ(WriteHwlStream(out, planes, 8, 8, 24, 0, tables, bits), HwlStatus::kOk) << path;
 }
 
 // A header that says the image is 0 rows high.

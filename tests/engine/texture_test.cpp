@@ -62,9 +62,9 @@ class TextureFiles : public testing::Test {
     const int32_t* planes[3] = {coefficients[0].data(), coefficients[1].data(),
                                 coefficients[2].data()};
     const BandScales* tables[3] = {&scales[0], &scales[1], &scales[2]};
-    EXPECT_EQ(
-        WriteHwl(Path(name).c_str(), planes, width, height, bitsPerPixel, levels, tables, bits),
-        HwlStatus::kOk);
+    std::ofstream file(Path(name), std::ios::binary);
+    EXPECT_EQ(WriteHwlStream(file, planes, width, height, bitsPerPixel, levels, tables, bits),
+              HwlStatus::kOk);
     return Path(name);
   }
 

@@ -2,6 +2,8 @@
 // so it picks its headless drivers itself, as it would on a CI machine.
 #pragma once
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,10 +23,13 @@ struct HeadlessRun {
 };
 
 // Runs `binary` with `args` in `folder`; its stderr is kept in folder/stderr.txt.
-// `setEnv` ("NAME=value" each) replaces those variables.
+// `setEnv` ("NAME=value" each) replaces those variables. `fileSizeLimit`
+// bytes, when given, make a full disk without privileges: no file of the
+// process grows past them, and SIGXFSZ is ignored so the write fails.
 inline HeadlessRun RunHeadless(const std::string& binary, const std::filesystem::path& folder,
                                const std::vector<std::string>& args,
-                               const std::vector<std::string>& setEnv = {}) {
+                               const std::vector<std::string>& setEnv = {},
+                               rlim_t fileSizeLimit = RLIM_INFINITY) {
   std::vector<std::string> env = setEnv;
   for (char** e = environ; *e; ++e) {
     std::string var = *e;
@@ -50,6 +55,10 @@ inline HeadlessRun RunHeadless(const std::string& binary, const std::filesystem:
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(folder.c_str()) != 0 || !std::freopen(errPath.c_str(), "w", stderr)) _exit(126);
+    const struct rlimit limit = {fileSizeLimit, fileSizeLimit};
+    if (fileSizeLimit != RLIM_INFINITY &&
+        (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0))
+      _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

@@ -5,15 +5,18 @@
 //   hwl info IN.hwl
 //
 // Exit codes: 0 success, 1 a file could not be read, written or encoded,
-// 2 bad command line.
+// 2 bad command line. Output files are written whole or not at all
+// (output_file.h).
 #include "hwl.h"
 #include "image_io.h"
+#include "output_file.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,7 +39,7 @@ int Usage(const char* problem) {
 }
 
 int Fail(const std::string& file, const std::string& problem) {
-  fprintf(stderr, "%s: %s\n", file.c_str(), problem.c_str());
+  fprintf(stderr, "hwl: %s: %s\n", file.c_str(), problem.c_str());
   return 1;
 }
 
@@ -129,8 +132,12 @@ int Encode(int argc, char** argv) {
   const int32_t* planes[3] = {coefficients[0].data(), coefficients[1].data(),
                               coefficients[2].data()};
   const BandScales* tables[3] = {&scales[0], &scales[1], &scales[2]};
-  HwlStatus status = WriteHwl(out.c_str(), planes, w, h, colour ? 24 : 8, levels, tables, bits);
+  std::ostringstream stream;
+  HwlStatus status = WriteHwlStream(stream, planes, w, h, colour ? 24 : 8, levels, tables, bits);
   if (status != HwlStatus::kOk) return Fail(out, HwlStatusText(status));
+  std::string_view bytes = stream.view();
+  error = WriteOutputFile(out, {{bytes.data(), bytes.size()}}, OutputSync::kDurable);
+  if (!error.empty()) return Fail(out, error);
   return 0;
 }
 

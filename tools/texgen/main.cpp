@@ -5,10 +5,13 @@
 //   texgen compile SOURCE.txt OUT.tex                    program text to a .tex file
 //
 // Exit 0 on success, 1 with one line on stderr when a file is bad, 2 on usage.
+// Output files are written whole or not at all (output_file.h).
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -17,6 +20,7 @@
 
 #include "export.h"
 #include "image_io.h"
+#include "output_file.h"
 #include "texgen.h"
 
 namespace {
@@ -66,8 +70,9 @@ int Export(const std::string& program) {
   std::string error, text;
   if (!ReadTexFile(program.c_str(), stacks.get(), error)) return Fail(error);
   if (!ExportProgram(stacks.get(), text, error)) return Fail(program + ": " + error);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : Fail("cannot write the text");
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+    return 0;
+  return Fail(std::string("standard output: write failed: ") + std::strerror(errno));
 }
 
 int Compile(const std::string& source, const std::string& out) {
@@ -79,7 +84,10 @@ int Compile(const std::string& source, const std::string& out) {
   auto stacks = std::make_unique<OpStack[]>(kTexStackCount);
   std::string error;
   if (!CompileProgram(text.str(), stacks.get(), error)) return Fail(source + ": " + error);
-  return WriteTexFile(out.c_str(), stacks.get(), error) ? 0 : Fail(error);
+  auto bytes = std::make_unique<uint8_t[]>(kTexFileBytes);
+  StoreTexProgram(stacks.get(), bytes.get());
+  error = WriteOutputFile(out, {{bytes.get(), kTexFileBytes}}, OutputSync::kDurable);
+  return error.empty() ? 0 : Fail(out + ": " + error);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "image_io.h"
+#include "output_file.h"
 #include "read_back.h"
 #include "show_loop.h"
 #include "window.h"
@@ -67,10 +68,16 @@ bool TakeFrame(FrameSink* sink, int32_t t) {
   return true;
 }
 
-// The temporary file shows at once whether the folder takes the video.
+// The target and the temporary file show at once whether the video can go
+// there; it gets the target's name as output_file.h's files do.
 bool StartVideo(FrameSink* sink, std::string* error) {
   const std::string& temp = sink->spec.video.output;
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::string problem = CheckOutputTarget(sink->spec.target);
+  if (!problem.empty()) {
+    *error = sink->spec.target + ": " + problem;
+    return false;
+  }
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     *error = "cannot write " + sink->spec.target + ": " + std::strerror(errno);
     return false;
@@ -91,10 +98,10 @@ std::string FinishVideo(FrameSink* sink) {
     return "ffmpeg failed writing " + target + ": " +
            (problem.empty() ? "it stopped reading frames" : problem);
   }
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
-    int error = errno;
+  problem = PlaceOutputFile(temp, target);
+  if (!problem.empty()) {
     unlink(temp.c_str());
-    return "cannot write " + target + ": " + std::strerror(error);
+    return target + ": " + problem;
   }
   return "";
 }

@@ -1,13 +1,13 @@
 #include "reload.h"
 
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 
 #include "content.h"
+#include "file_stamp.h"
 #include "texture.h"
 
 namespace {
@@ -17,12 +17,14 @@ constexpr int64_t kPollNs = 250'000'000;
 struct Reload {
   int inotify;  // -1: polling
   int64_t nextPollNs;
-  int watches[kShowFileCount];  // of each file's folder
-  struct timespec modified[kShowFileCount];
+  int watches[kShowFileCount];       // of each file's folder
+  FileStamp loaded[kShowFileCount];  // the file its texture holds
+  FileStamp polled[kShowFileCount];  // at the last poll
+  bool writing[kShowFileCount];      // written in place, its writer not closed yet
   bool changed[kShowFileCount];
 };
 
-Reload reload = {-1, 0, {}, {}, {}};
+Reload reload = {-1, 0, {}, {}, {}, {}, {}};
 
 // The loading image is gone once the show runs.
 bool Watched(const ShowFile& file) { return file.release != ShowFileRelease::kAfterLoading; }
@@ -33,28 +35,30 @@ int64_t NowNs() {
       .count();
 }
 
-struct timespec ModifiedTime(const ShowFile& file) {
-  struct stat info;
-  if (stat(ShowFilePath(file).c_str(), &info) != 0) return {};
-  return info.st_mtim;
-}
+FileStamp Stamp(const ShowFile& file) { return StampFile(ShowFilePath(file)); }
 
 bool WatchFolders() {
   for (int i = 0; i < kShowFileCount; ++i) {
     if (!Watched(kShowFiles[i])) continue;
     std::filesystem::path folder = std::filesystem::path(ShowFilePath(kShowFiles[i])).parent_path();
     reload.watches[i] =
-        inotify_add_watch(reload.inotify, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
+        inotify_add_watch(reload.inotify, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_MODIFY);
     if (reload.watches[i] < 0) return false;
   }
   return true;
 }
 
+// Only the show's own names count: the temporary files of our writers and
+// editors' swap files have names of their own. A file written in place
+// counts once its writer has closed it; one renamed over the name is whole.
 void MarkChanged(const inotify_event& event) {
-  for (int i = 0; i < kShowFileCount; ++i)
-    if (Watched(kShowFiles[i]) && event.wd == reload.watches[i] &&
-        std::filesystem::path(ShowFilePath(kShowFiles[i])).filename() == event.name)
-      reload.changed[i] = true;
+  for (int i = 0; i < kShowFileCount; ++i) {
+    if (!Watched(kShowFiles[i]) || event.wd != reload.watches[i] ||
+        std::filesystem::path(ShowFilePath(kShowFiles[i])).filename() != event.name)
+      continue;
+    reload.writing[i] = event.mask & IN_MODIFY;
+    if (!reload.writing[i]) reload.changed[i] = true;
+  }
 }
 
 void ReadEvents() {
@@ -70,16 +74,15 @@ void ReadEvents() {
   }
 }
 
-void PollTimes() {
+void PollStamps() {
   int64_t now = NowNs();
   if (now < reload.nextPollNs) return;
   reload.nextPollNs = now + kPollNs;
   for (int i = 0; i < kShowFileCount; ++i) {
     if (!Watched(kShowFiles[i])) continue;
-    struct timespec t = ModifiedTime(kShowFiles[i]);
-    if (t.tv_sec != reload.modified[i].tv_sec || t.tv_nsec != reload.modified[i].tv_nsec)
-      reload.changed[i] = true;
-    reload.modified[i] = t;
+    FileStamp stamp = Stamp(kShowFiles[i]);
+    if (SettledSave(reload.loaded[i], reload.polled[i], stamp)) reload.changed[i] = true;
+    reload.polled[i] = stamp;
   }
 }
 
@@ -99,12 +102,13 @@ std::string ReloadFile(const ShowFile& file) {
 }  // namespace
 
 void StartReload() {
-  reload = Reload{-1, 0, {}, {}, {}};
+  reload = Reload{-1, 0, {}, {}, {}, {}, {}};
+  for (int i = 0; i < kShowFileCount; ++i)
+    reload.loaded[i] = reload.polled[i] = Stamp(kShowFiles[i]);
   reload.inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (reload.inotify >= 0 && WatchFolders()) return;
   if (reload.inotify >= 0) close(reload.inotify);
   reload.inotify = -1;
-  for (int i = 0; i < kShowFileCount; ++i) reload.modified[i] = ModifiedTime(kShowFiles[i]);
   reload.nextPollNs = NowNs() + kPollNs;
 }
 
@@ -112,12 +116,17 @@ std::vector<std::string> ReloadChangedData() {
   if (reload.inotify >= 0) {
     ReadEvents();
   } else {
-    PollTimes();
+    PollStamps();
   }
   std::vector<std::string> said;
   for (int i = 0; i < kShowFileCount; ++i) {
-    if (!reload.changed[i]) continue;
+    if (!reload.changed[i] || reload.writing[i]) continue;
     reload.changed[i] = false;
+    // The events of one save (a rename and a close, a writer closing twice)
+    // find the file already loaded.
+    FileStamp stamp = Stamp(kShowFiles[i]);
+    if (SameStamp(stamp, reload.loaded[i])) continue;
+    reload.loaded[i] = stamp;
     said.push_back(ReloadFile(kShowFiles[i]));
   }
   return said;
