@@ -21,7 +21,6 @@ bool HoldsShowFiles(const std::string& folder) {
   return false;
 }
 
-// For the report: where a relative folder is, seen from outside the process.
 std::string Absolute(const std::string& folder) {
   std::error_code error;
   fs::path path = fs::absolute(folder, error);
@@ -32,7 +31,9 @@ std::string Absolute(const std::string& folder) {
 
 DataFolderChoice FindDataFolder(const char* environment, const std::string& executable) {
   if (environment && *environment) {
-    if (HoldsShowFiles(environment)) return {environment, ""};
+    // Absolute, so the track's path cannot read as an option or a protocol
+    // to ffmpeg.
+    if (HoldsShowFiles(environment)) return {Absolute(environment), ""};
     return {"", Absolute(environment) + " (KESTREL_DATA)"};
   }
   if (HoldsShowFiles("data")) return {"data", ""};

@@ -139,6 +139,13 @@ TEST_F(DataFolderTest, EmptyEnvironmentIsUnset) {
   EXPECT_EQ(FindDataFolder("", "").folder, "data");
 }
 
+// A capture hands the track's path to ffmpeg: "x:" would read as a protocol.
+TEST_F(DataFolderTest, RelativeEnvironmentBecomesAbsolute) {
+  Fill(root_ / "cwd/x:", kShowFile);
+  EXPECT_EQ(FindDataFolder("x:", "").folder, (root_ / "cwd/x:").string());
+  EXPECT_EQ(FindDataFolder("./x:/../x:", "").folder, (root_ / "cwd/x:").string());
+}
+
 INSTANTIATE_TEST_SUITE_P(Places, DataFolderTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<DataCase>& info) {
                            return info.param.name;
