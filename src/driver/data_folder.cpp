@@ -21,10 +21,11 @@ bool HoldsShowFiles(const std::string& folder) {
   return false;
 }
 
+// Not normalised: "link/.." must stay where the file system takes it.
 std::string Absolute(const std::string& folder) {
   std::error_code error;
   fs::path path = fs::absolute(folder, error);
-  return error ? folder : path.lexically_normal().string();
+  return error ? folder : path.string();
 }
 
 }  // namespace

@@ -143,7 +143,9 @@ TEST_F(DataFolderTest, EmptyEnvironmentIsUnset) {
 TEST_F(DataFolderTest, RelativeEnvironmentBecomesAbsolute) {
   Fill(root_ / "cwd/x:", kShowFile);
   EXPECT_EQ(FindDataFolder("x:", "").folder, (root_ / "cwd/x:").string());
-  EXPECT_EQ(FindDataFolder("./x:/../x:", "").folder, (root_ / "cwd/x:").string());
+  const std::string dotted = FindDataFolder("./x:/../x:", "").folder;
+  EXPECT_TRUE(fs::path(dotted).is_absolute()) << dotted;
+  EXPECT_TRUE(fs::equivalent(dotted, root_ / "cwd/x:")) << dotted;
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, DataFolderTest, testing::ValuesIn(kCases),
