@@ -2,12 +2,14 @@
 #             display: captures it to kestrel.mp4)
 # make test   installs what is missing, builds, runs every test
 # make web    installs what is missing, builds the show for a browser into build-web/
+# make deb    installs what is missing, builds, packs build/kestrel_<version>_amd64.deb
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 # ON makes every compiler warning an error; `make test` (what CI runs) sets it.
 WERROR ?= OFF
 
 .PHONY: run test test-sanitize test-memory soak build deps run-deps test-deps bench fuzz assets clean web web-serve
+.PHONY: deb
 
 run: run-deps build
 	scripts/run.sh $(BUILD)
@@ -29,6 +31,12 @@ test: WERROR = ON
 test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	scripts/fuzz-smoke.sh 20
+
+# `apt install ./build/kestrel_*.deb` installs it (README, "Install").
+deb:
+	scripts/install-deps.sh deb
+	$(MAKE) build
+	cd $(BUILD) && cpack -G DEB
 
 # The whole suite under AddressSanitizer + UndefinedBehaviorSanitizer (clang).
 test-sanitize: test-deps

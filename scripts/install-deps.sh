@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a target needs, only when some are missing.
-#   scripts/install-deps.sh build|run|test|assets|web
+#   scripts/install-deps.sh build|run|test|assets|web|deb
 set -euo pipefail
 
 build=(cmake make g++ pkg-config libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev
@@ -10,17 +10,21 @@ run=(ffmpeg)
 test=(ffmpeg libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool lame clang valgrind
       libclang-rt-14-dev libturbojpeg0-dev libstb-dev)
 assets=(lame sox imagemagick fonts-dejavu-core python3)
+# The manual pages (scdoc), the package (make deb: dpkg-shlibdeps finds ELF
+# files with `file`) and its checks in make test (man --warnings needs groff).
+package=(scdoc dpkg-dev file lintian desktop-file-utils appstream man-db groff-base)
 # The browser build (make web) and its test in headless Chromium.
 web=(cmake make emscripten chromium python3 nodejs)
 
 case "${1:-build}" in
   build)  want=("${build[@]}") ;;
   run)    want=("${build[@]}" "${run[@]}") ;;
-  test)   want=("${build[@]}" "${test[@]}") ;;
+  test)   want=("${build[@]}" "${test[@]}" "${package[@]}") ;;
+  deb)    want=("${build[@]}" "${package[@]}") ;;
   assets) want=("${build[@]}" "${assets[@]}") ;;
   # The page test's npm: Debian's package, unless a node install brings its own.
   web)    want=("${web[@]}"); command -v npm >/dev/null || want+=(npm) ;;
-  *) echo "usage: $0 build|run|test|assets|web" >&2; exit 2 ;;
+  *) echo "usage: $0 build|run|test|assets|web|deb" >&2; exit 2 ;;
 esac
 
 missing=()

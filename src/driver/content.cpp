@@ -8,6 +8,9 @@ namespace {
 constexpr ShowFileKind kImage = ShowFileKind::kHwlImage;
 constexpr ShowFileKind kProgram = ShowFileKind::kTexProgram;
 
+// Set once at start, before any thread reads it.
+std::string dataFolder = "data";
+
 }  // namespace
 
 const ShowFile kShowFiles[] = {
@@ -28,4 +31,8 @@ const ShowFile kShowFiles[] = {
 
 const ShowFile& kShowTrack = kShowFiles[kShowFileCount - 1];
 
-std::string ShowFilePath(const ShowFile& file) { return std::string("data/") + file.name; }
+std::string ShowFilePath(const ShowFile& file) { return dataFolder + "/" + file.name; }
+
+void UseShowDataFolder(const std::string& folder) { dataFolder = folder; }
+
+const std::string& ShowDataFolder() { return dataFolder; }

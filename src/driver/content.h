@@ -46,6 +46,9 @@ constexpr int32_t kShowFileCount = 10;
 extern const ShowFile kShowFiles[kShowFileCount];
 extern const ShowFile& kShowTrack;  // the table's last record
 
-// Where to open a file of the table: "data/<name>", relative to the current
-// folder.
+// Where to open a file of the table: "<folder>/<name>", the folder being
+// "data" (relative to the current folder) until the run chooses its own
+// (data_folder.h; the web page keeps "data", where its files are preloaded).
 std::string ShowFilePath(const ShowFile& file);
+void UseShowDataFolder(const std::string& folder);
+const std::string& ShowDataFolder();

@@ -10,6 +10,7 @@
 
 #include "bench.h"
 #include "capture.h"
+#include "data_folder.h"
 #include "dev_show.h"
 #include "dialog.h"
 #include "gl_load.h"
@@ -20,6 +21,7 @@
 #include "report.h"
 #include "settings.h"
 #include "show_loop.h"
+#include "version.h"
 #include "window.h"
 
 namespace {
@@ -77,6 +79,11 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (options.version) {
+    std::printf("kestrel %s\n", kKestrelVersion);
+    return 0;
+  }
+  ChooseDataFolder();
   bool offline = options.bench || !options.screenshots.empty() || !options.capture.empty();
   PrepareEnvironment(offline);
 

@@ -37,8 +37,9 @@ const char* const kUsage =
     "                          (with Shift 100 ms), PageUp/PageDown 10 s, Home start,\n"
     "                          1-7 scenes S1-S7, [ ] loop start/end, L loop on/off,\n"
     "                          H head-up display, P frame to frame_<MS>.png;\n"
-    "                          changed images in data/ reload at once\n"
+    "                          changed images in the data folder reload at once\n"
     "  --help                  this text\n"
+    "  --version               the program's name and version\n"
     "--screenshot and --bench imply --no-dialog --window --mute; --capture implies\n"
     "--no-dialog --window, and --mute leaves the music out of the video; --dev\n"
     "implies --no-dialog --window. Same --seed, size, fps and range: the same\n"
@@ -126,6 +127,8 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
     };
     if (arg == "--help") {
       options->help = true;
+    } else if (arg == "--version") {
+      options->version = true;
     } else if (arg == "--no-dialog") {
       options->noDialog = true;
     } else if (arg == "--window") {
@@ -184,7 +187,7 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
       return false;
     }
   }
-  if (options->help) return true;
+  if (options->help || options->version) return true;
   bool screenshot = !options->screenshots.empty();
   if (screenshot != outGiven) {
     *error = screenshot ? "--screenshot needs --out DIR" : "--out needs --screenshot";

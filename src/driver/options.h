@@ -12,6 +12,7 @@
 
 struct Options {
   bool help;
+  bool version;
   bool noDialog;
   bool window;
   bool mute;

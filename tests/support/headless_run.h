@@ -23,9 +23,10 @@ struct HeadlessRun {
 };
 
 // Runs `binary` with `args` in `folder`; its stderr is kept in folder/stderr.txt.
-// `setEnv` ("NAME=value" each) replaces those variables. `fileSizeLimit`
-// bytes, when given, make a full disk without privileges: no file of the
-// process grows past them, and SIGXFSZ is ignored so the write fails.
+// `setEnv` ("NAME=value" each) replaces those variables. The caller's
+// KESTREL_DATA is dropped: the run reads folder/data unless setEnv names one.
+// `fileSizeLimit` bytes, when given, make a full disk without privileges: no
+// file of the process grows past them, and SIGXFSZ is ignored so the write fails.
 inline HeadlessRun RunHeadless(const std::string& binary, const std::filesystem::path& folder,
                                const std::vector<std::string>& args,
                                const std::vector<std::string>& setEnv = {},
@@ -35,7 +36,7 @@ inline HeadlessRun RunHeadless(const std::string& binary, const std::filesystem:
     std::string var = *e;
     bool drop = false;
     for (const char* name :
-         {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER="})
+         {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "KESTREL_DATA="})
       drop |= var.rfind(name, 0) == 0;
     for (const std::string& set : setEnv)
       drop |= var.rfind(set.substr(0, set.find('=') + 1), 0) == 0;

@@ -10,6 +10,7 @@
 #include "hwl.h"
 #include "image_io.h"
 #include "output_file.h"
+#include "version.h"
 
 #include <sys/stat.h>
 
@@ -30,7 +31,8 @@ const char kUsage[] =
     "      height must be multiples of 2^(L+1)\n"
     "  hwl decode IN.hwl OUT.(png|ppm|pgm)\n"
     "  hwl info IN.hwl\n"
-    "  hwl --help\n";
+    "  hwl --help\n"
+    "  hwl --version\n";
 
 int Usage(const char* problem) {
   if (problem) fprintf(stderr, "hwl: %s\n", problem);
@@ -201,6 +203,10 @@ int main(int argc, char** argv) {
   const char* command = argv[1];
   if (strcmp(command, "--help") == 0 || strcmp(command, "-h") == 0) {
     fputs(kUsage, stdout);
+    return 0;
+  }
+  if (strcmp(command, "--version") == 0) {
+    printf("hwl %s\n", kKestrelVersion);
     return 0;
   }
   int (*run)(int, char**) = strcmp(command, "encode") == 0   ? Encode

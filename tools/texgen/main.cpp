@@ -3,6 +3,7 @@
 //   texgen render PROGRAM.tex OUT.(png|ppm) [--size N]   layer 4 as RGB, N x N (256)
 //   texgen export PROGRAM.tex                            program text on stdout
 //   texgen compile SOURCE.txt OUT.tex                    program text to a .tex file
+//   texgen --help | --version
 //
 // Exit 0 on success, 1 with one line on stderr when a file is bad, 2 on usage.
 // Output files are written whole or not at all (output_file.h).
@@ -22,15 +23,19 @@
 #include "image_io.h"
 #include "output_file.h"
 #include "texgen.h"
+#include "version.h"
 
 namespace {
 
+const char kUsage[] =
+    "usage: texgen render PROGRAM.tex OUT.(png|ppm) [--size N]\n"
+    "       texgen export PROGRAM.tex\n"
+    "       texgen compile SOURCE.txt OUT.tex\n"
+    "       texgen --help\n"
+    "       texgen --version\n";
+
 int Usage() {
-  std::fputs(
-      "usage: texgen render PROGRAM.tex OUT.(png|ppm) [--size N]\n"
-      "       texgen export PROGRAM.tex\n"
-      "       texgen compile SOURCE.txt OUT.tex\n",
-      stderr);
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -93,6 +98,9 @@ int Compile(const std::string& source, const std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--help") return std::fputs(kUsage, stdout) < 0;
+  if (argc == 2 && std::string(argv[1]) == "--version")
+    return std::printf("texgen %s\n", kKestrelVersion) < 0;
   std::vector<std::string> args;
   int32_t size = 256;
   bool sizeGiven = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "content.h"
 #include "gl.h"
 #include "hud.h"
 #include "music.h"
@@ -167,6 +168,7 @@ void StartDevShow(const Options& options) {
   StartTransport(&dev.transport, options.start);
   StartShow(DevClock());
   StartReload();
+  Say("data from " + ShowDataFolder() + "/: changed images reload at once");
   dev.lastPass = std::chrono::steady_clock::now();
 }
 
