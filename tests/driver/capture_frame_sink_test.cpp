@@ -44,7 +44,7 @@ class FrameSinkTest : public testing::Test {
   }
 
   FrameSinkSpec Spec(FrameOutput output, std::vector<int32_t> times) {
-    return {output, kWidth, kHeight, std::move(times), folder_.string(), "", {}, false};
+    return {output, kWidth, kHeight, std::move(times), 0, folder_.string(), "", {}, false};
   }
   // Runs the passes into a created sink and finishes it; the first failure.
   std::string Run(FrameSink* sink, std::vector<int32_t> passes) {
@@ -123,7 +123,8 @@ TEST_F(FrameSinkTest, VideoIsPipedAsBgraAndNamedOnlyWhenFfmpegEndsCleanly) {
     FrameSinkSpec spec = Spec(FrameOutput::kVideo, {100, 300});
     spec.target = target;
     spec.ffmpeg = FakeFfmpeg(folder_, c.status, "disk full");
-    spec.video = {CaptureForm::kMkv, kWidth, kHeight, 25, 100, 340, "", target + ".part"};
+    spec.video = {CaptureForm::kMkv, kWidth, kHeight, 25,    100,    340,    "",
+                  target + ".part",  false,  0,       false, kWidth, kHeight};
     std::string expected = c.error;
     if (size_t at = expected.find("{}"); at != std::string::npos)
       expected.replace(at, 2, folder_.string() + "/");

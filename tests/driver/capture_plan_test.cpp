@@ -120,8 +120,8 @@ bool Has(const std::vector<std::string>& args, const std::vector<std::string>& r
 }
 
 TEST(CapturePlan, FfmpegArguments) {
-  VideoJob job = {CaptureForm::kMp4,    640,         480, 30, 14005, 15000,
-                  "data/diravuder.mp3", "k.mp4.part"};
+  VideoJob job = {CaptureForm::kMp4, 640,   480, 30,    14005, 15000, "data/diravuder.mp3",
+                  "k.mp4.part",      false, 0,   false, 640,   480};
   std::vector<std::string> mp4 = FfmpegArguments(job);
   EXPECT_TRUE(Has(mp4, {"-xerror"}));
   EXPECT_TRUE(Has(mp4, {"-f", "rawvideo", "-pix_fmt", "bgra", "-video_size", "640x480",
