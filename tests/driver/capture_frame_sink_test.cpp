@@ -15,6 +15,7 @@
 #include "frame_queue.h"
 #include "frame_sink.h"
 #include "gl_record.h"
+#include "gl_replay.h"
 #include "image_io.h"
 #include "show.h"
 #include "timeline.h"
@@ -92,6 +93,47 @@ TEST_F(FrameSinkTest, TakesOnlyItsFramesAndNamesThemAsItsOutputDoes) {
     EXPECT_EQ(image.height, kHeight);
     EXPECT_EQ(image.channels, 3);
   }
+}
+
+// A callback that changes GL state and draws, as a scene does.
+void DrawAndTurn() {
+  gl.glMatrixMode(GL_PROJECTION);
+  gl.glRotatef(float(demoTime), 0, 0, 1);
+  gl.glBegin(GL_QUADS);
+  gl.glVertex3f(0, 0, 0);
+  gl.glEnd();
+  gl.glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+// Each pass's calls from its callback's first on, but the glClear that
+// opens every drawn pass (it comes before the callback).
+std::vector<std::vector<std::string>> CallsPerPass() {
+  std::vector<std::vector<std::string>> passes;
+  for (const GlCall& call : glRecording.calls) {
+    if (call.name == "glMatrixMode") passes.emplace_back();
+    if (!passes.empty() && call.name != "glClear") passes.back().push_back(call.name);
+  }
+  return passes;
+}
+
+TEST_F(FrameSinkTest, PassesBetweenItsFramesChangeStateButDrawNothing) {
+  for (int32_t t : {50, 100, 150, 200, 300}) renderTable[t] = DrawAndTurn;
+  FrameSink sink;
+  std::string error;
+  ASSERT_TRUE(CreateFrameSink(&sink, Spec(FrameOutput::kPngFrames, {100, 300}), &error));
+  sink.spec.firstNumber = 41;
+  EXPECT_EQ(Run(&sink, {50, 100, 150, 200, 300}), "");
+  ClearTimeline();
+  const std::vector<std::string> drawn = {"glMatrixMode",  "glRotatef",   "glBegin",
+                                          "glVertex3f",    "glEnd",       "glDrawArrays",
+                                          "glPixelStorei", "glReadPixels"};
+  const std::vector<std::string> replayed = {"glMatrixMode", "glRotatef"};
+  EXPECT_EQ(CallsPerPass(),
+            (std::vector<std::vector<std::string>>{replayed, drawn, replayed, replayed, drawn}));
+  EXPECT_EQ(CountGlCalls("glClear"), 2u);
+  EXPECT_EQ(sink.replayed, 3);
+  EXPECT_FALSE(GlReplaying());
+  EXPECT_EQ(Files(), (std::set<std::string>{"frame_000041.png", "frame_000042.png"}));
 }
 
 // A stand-in for ffmpeg that copies its input to the file it is asked to write
