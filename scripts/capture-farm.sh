@@ -15,6 +15,7 @@ bad() { say "$*"; echo "$usage" >&2; exit 2; }
 
 tree=$(cd "$(dirname "$0")/.." && pwd)
 kestrel=${KESTREL:-$tree/build/kestrel}
+[[ $kestrel == /* ]] || kestrel=$PWD/$kestrel
 # The show's length in ms, as kestrel counts it (kShowEnd).
 show_end=145400
 
