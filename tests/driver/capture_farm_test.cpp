@@ -3,7 +3,10 @@
 // on 127.0.0.1, an interrupted run resumed, failing and killed workers.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +28,19 @@ namespace fs = std::filesystem;
 // 2 fps: 291 frames, frame k at 500 k ms; the last at 145000 ms.
 const std::string kSettings = " --size 160x120 --fps 2 --seed 3";
 constexpr int kFrames = 291;
+
+// A port of 127.0.0.1 nobody listens on just now; empty when none is found.
+std::string FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bool ok = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+  if (fd >= 0) close(fd);
+  return ok ? std::to_string(ntohs(address.sin_port)) : "";
+}
 
 class CaptureFarm : public testing::Test {
  protected:
@@ -95,11 +111,7 @@ class CaptureFarm : public testing::Test {
     fs::path ssh = folder_ / "ssh";
     fs::create_directories(ssh);
     std::string dir = ssh.string();
-    std::string port = RunCommand(
-                           "python3 -c 'import socket; s=socket.socket(); "
-                           "s.bind((\"127.0.0.1\", 0)); print(s.getsockname()[1])'")
-                           .out;
-    while (!port.empty() && port.back() == '\n') port.pop_back();
+    std::string port = FreePort();
     if (port.empty() ||
         RunCommand("cd '" + dir +
                    "' && ssh-keygen -q -t ed25519 -N '' -f host_key && "
