@@ -56,6 +56,7 @@ class CaptureFarm : public testing::Test {
   }
   void TearDown() override {
     StopSshd();
+    StopSlurm();
     if (!HasFailure()) fs::remove_all(folder_);
   }
 
@@ -142,15 +143,93 @@ class CaptureFarm : public testing::Test {
     *why = "sshd does not let the test's key in: " + Read("ssh/sshd.log");
     return false;
   }
+  // A one-node Slurm of the test's own (its config, state and ports) beside
+  // munge's daemon, started here unless one answers. False with the reason
+  // when it cannot run.
+  bool StartSlurm(std::string* why) {
+    for (const char* program :
+         {"/usr/sbin/slurmctld", "/usr/sbin/slurmd", "/usr/sbin/munged", "/usr/bin/sbatch"}) {
+      if (access(program, X_OK) != 0) {
+        *why = std::string("no ") + program + " (slurm-wlm and munge are not installed)";
+        return false;
+      }
+    }
+    if (geteuid() != 0) {
+      *why = "the daemons run as root here";
+      return false;
+    }
+    if (RunCommand("{ munge -n | unmunge; } >/dev/null 2>&1").status != 0) {
+      if (RunCommand("mkdir -p /run/munge && chown munge: /run/munge && "
+                     "runuser -u munge -- /usr/sbin/munged")
+              .status != 0) {
+        *why = "munged did not start";
+        return false;
+      }
+      mungeStarted_ = true;
+    }
+    fs::path dir = folder_ / "slurm";
+    fs::create_directories(dir / "state");
+    fs::create_directories(dir / "spool");
+    std::string host = RunCommand("hostname").out;
+    host.pop_back();
+    std::string d = dir.string();
+    std::ofstream(dir / "slurm.conf")
+        << "ClusterName=kestreltest\nSlurmctldHost=" << host
+        << "(127.0.0.1)\nSlurmUser=root\nSlurmdUser=root\nAuthType=auth/munge\n"
+           "StateSaveLocation="
+        << d << "/state\nSlurmdSpoolDir=" << d << "/spool\nSlurmctldPidFile=" << d
+        << "/slurmctld.pid\nSlurmdPidFile=" << d << "/slurmd.pid\nSlurmctldLogFile=" << d
+        << "/slurmctld.log\nSlurmdLogFile=" << d << "/slurmd.log\nSlurmctldPort=" << FreePort()
+        << "\nSlurmdPort=" << FreePort()
+        << "\nProctrackType=proctrack/linuxproc\nTaskPlugin=task/none\n"
+           "JobAcctGatherType=jobacct_gather/none\nMpiDefault=none\nReturnToService=2\n"
+           "SelectType=select/cons_tres\nSelectTypeParameters=CR_Core\nNodeName="
+        << host << " NodeAddr=127.0.0.1 CPUs=" << sysconf(_SC_NPROCESSORS_ONLN)
+        << " State=UNKNOWN\nPartitionName=main Nodes=" << host
+        << " Default=YES MaxTime=INFINITE State=UP\n";
+    slurmConf_ = d + "/slurm.conf";
+    slurmStarted_ = true;
+    if (RunCommand("/usr/sbin/slurmctld -f " + slurmConf_ + " && /usr/sbin/slurmd -f " + slurmConf_)
+            .status != 0) {
+      *why = "slurmctld or slurmd did not start: " + Read("slurm/slurmctld.log");
+      return false;
+    }
+    for (int i = 0; i < 100; ++i) {
+      if (RunCommand("SLURM_CONF=" + slurmConf_ + " sinfo -h -o %t").out == "idle\n") return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    *why = "the node did not come up: " + Read("slurm/slurmd.log");
+    return false;
+  }
+  void StopSlurm() {
+    if (slurmStarted_) {
+      for (const char* pid : {"slurm/slurmd.pid", "slurm/slurmctld.pid"}) StopDaemon(Read(pid));
+      slurmStarted_ = false;
+    }
+    if (mungeStarted_) StopDaemon(RunCommand("cat /run/munge/munged.pid").out);
+    mungeStarted_ = false;
+  }
+  // SIGTERM, then up to 5 s for it to end (a zombie has ended).
+  static void StopDaemon(const std::string& pidText) {
+    int pid = std::atoi(pidText.c_str());
+    if (pid <= 0 || kill(pid, SIGTERM) != 0) return;
+    for (int i = 0; i < 50; ++i) {
+      std::ifstream status("/proc/" + std::to_string(pid) + "/stat");
+      std::string pidField, name, state;
+      if (!(status >> pidField >> name >> state) || state == "Z") return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+
   void StopSshd() {
-    if (!sshdStarted_) return;
-    std::string pid = Read("ssh/sshd.pid");
-    if (std::atoi(pid.c_str()) > 0) kill(std::atoi(pid.c_str()), SIGTERM);
+    if (sshdStarted_) StopDaemon(Read("ssh/sshd.pid"));
     sshdStarted_ = false;
   }
 
   fs::path folder_;
   bool sshdStarted_ = false;
+  bool slurmStarted_ = false, mungeStarted_ = false;
+  std::string slurmConf_;
 };
 
 TEST_F(CaptureFarm, LosslessLocalJobsJoinToTheOneProcessCapture) {
@@ -193,6 +272,27 @@ TEST_F(CaptureFarm, LosslessOverSshToTwoHostsJoinsToTheOneProcessCapture) {
   ASSERT_EQ(farm.status, 0) << Err();
   EXPECT_NE(Err().find("5 to render on farm-a,farm-b, 1 per host at a time"), std::string::npos)
       << Err();
+  EXPECT_TRUE(Frames("farm.mkv") == Frames("one.mkv"));
+  ExpectTheWholeShow("farm.mkv");
+}
+
+// The README's recipe: a job array of one task per segment, then the farm
+// with the same settings joins what the tasks left.
+TEST_F(CaptureFarm, SlurmArrayTasksJoinToTheOneProcessCapture) {
+  std::string why;
+  if (!StartSlurm(&why)) GTEST_SKIP() << "Slurm cannot run here: " << why;
+  CommandOutcome one = Shell(KESTREL_BINARY " --capture one.mkv --lossless" + kSettings);
+  ASSERT_EQ(one.status, 0) << Err();
+  std::string out = (folder_ / "farm.mkv").string();
+  CommandOutcome job =
+      RunCommand("cd '" KESTREL_TREE "' && SLURM_CONF=" + slurmConf_ +
+                 " KESTREL=" KESTREL_BINARY " sbatch --parsable --wait --array=0-4 --output='" +
+                 (folder_ / "task-%a.log").string() + "' scripts/capture-slurm.sh '" + out +
+                 "' 160x120 2 3 60 --lossless");
+  ASSERT_EQ(job.status, 0) << job.out << Read("task-0.log");
+  CommandOutcome farm = Farm("farm.mkv --lossless --segment-frames 60" + kSettings);
+  ASSERT_EQ(farm.status, 0) << Err();
+  EXPECT_NE(Err().find("5 finished before; 0 to render"), std::string::npos) << Err();
   EXPECT_TRUE(Frames("farm.mkv") == Frames("one.mkv"));
   ExpectTheWholeShow("farm.mkv");
 }

@@ -88,7 +88,7 @@ TEST_F(CaptureSegment, EachSegmentHoldsTheFramesOfTheWholeRun) {
         << run.err;
     // The passes before the first frame were replayed.
     if (c.first > 0) {
-      EXPECT_NE(run.err.find(" passes replayed"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(" replayed in "), std::string::npos) << run.err;
     }
     for (int k = c.first; k < c.end; ++k) {
       std::string png = ReadFile(folder_ / "seg" / FrameName(k));

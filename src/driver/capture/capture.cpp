@@ -143,8 +143,8 @@ int RunCapture(const Options& options) {
     count += " (" + std::to_string(first) + " to " + std::to_string(first + sink.written - 1) + ")";
   char replay[80] = "";
   if (sink.replayed > 0)
-    std::snprintf(replay, sizeof replay, "; %d passes replayed in %.2f s", sink.replayed,
-                  sink.replaySeconds);
+    std::snprintf(replay, sizeof replay, "; %d %s replayed in %.2f s", sink.replayed,
+                  sink.replayed == 1 ? "pass" : "passes", sink.replaySeconds);
   std::fprintf(stderr,
                "kestrel: wrote %s: %s, %dx%d at %d fps, %.1f s of show in %.1f s "
                "(%.2f x real time)%s\n",
