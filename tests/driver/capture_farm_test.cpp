@@ -284,12 +284,14 @@ TEST_F(CaptureFarm, SlurmArrayTasksJoinToTheOneProcessCapture) {
   CommandOutcome one = Shell(KESTREL_BINARY " --capture one.mkv --lossless" + kSettings);
   ASSERT_EQ(one.status, 0) << Err();
   std::string out = (folder_ / "farm.mkv").string();
+  // squeue, asked often, sees the end sooner than sbatch --wait.
   CommandOutcome job =
-      RunCommand("cd '" KESTREL_TREE "' && SLURM_CONF=" + slurmConf_ +
-                 " KESTREL=" KESTREL_BINARY " sbatch --parsable --wait --array=0-4 --output='" +
+      RunCommand("cd '" KESTREL_TREE "' && export SLURM_CONF=" + slurmConf_ +
+                 " && job=$(KESTREL=" KESTREL_BINARY " sbatch --parsable --array=0-4 --output='" +
                  (folder_ / "task-%a.log").string() + "' scripts/capture-slurm.sh '" + out +
-                 "' 160x120 2 3 60 --lossless");
-  ASSERT_EQ(job.status, 0) << job.out << Read("task-0.log");
+                 "' 160x120 2 3 60 --lossless) && i=0 && while [ -n \"$(squeue -h -j $job)\" ] && "
+                 "[ $i -lt 1200 ]; do sleep 0.2; i=$((i+1)); done");
+  ASSERT_EQ(job.status, 0) << job.out;
   CommandOutcome farm = Farm("farm.mkv --lossless --segment-frames 60" + kSettings);
   ASSERT_EQ(farm.status, 0) << Err();
   EXPECT_NE(Err().find("5 finished before; 0 to render"), std::string::npos) << Err();

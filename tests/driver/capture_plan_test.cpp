@@ -200,7 +200,7 @@ TEST(CapturePlan, FfmpegArguments) {
   std::vector<std::string> args = FfmpegArguments(segment);
   EXPECT_TRUE(
       Has(args, {"-vf", "setpts=PTS+600,vflip,pad=1920:1080:240:0:black", "-pix_fmt", "yuv420p"}));
-  EXPECT_TRUE(Has(args, {"-x264-params", "keyint=60:min-keyint=60:scenecut=0:open-gop=0"}));
+  EXPECT_TRUE(Has(args, {"-x264-params", "keyint=60:scenecut=0:open-gop=0"}));
   EXPECT_TRUE(Has(args, {"-f", "matroska"}));
   EXPECT_FALSE(Has(args, {"-map", "1:a"}));
 

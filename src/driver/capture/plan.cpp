@@ -138,9 +138,8 @@ std::vector<std::string> FfmpegArguments(const VideoJob& job) {
     // Closed GOPs of one second from the segment's first frame, with no
     // keyframe at scene cuts, so joined segments keep one rhythm.
     if (job.segment)
-      args.insert(args.end(), {"-x264-params", "keyint=" + std::to_string(job.fps) +
-                                                   ":min-keyint=" + std::to_string(job.fps) +
-                                                   ":scenecut=0:open-gop=0"});
+      args.insert(args.end(),
+                  {"-x264-params", "keyint=" + std::to_string(job.fps) + ":scenecut=0:open-gop=0"});
   }
   if (sound) args.insert(args.end(), {"-c:a", audio});
   if (sound && !job.lossless) args.insert(args.end(), {"-b:a", "192k"});
