@@ -263,12 +263,15 @@ TEST_F(CaptureFarm, LosslessOverSshToTwoHostsJoinsToTheOneProcessCapture) {
   if (!StartSshd(&why)) GTEST_SKIP() << "sshd cannot run here: " << why;
   CommandOutcome one = Shell(KESTREL_BINARY " --capture one.mkv --lossless" + kSettings);
   ASSERT_EQ(one.status, 0) << Err();
-  // parallel reaches the hosts with the ssh command in PARALLEL_SSH.
-  CommandOutcome farm = Shell("PARALLEL_SSH=\"ssh -F '" + (folder_ / "ssh/ssh_config").string() +
-                              "'\" " + CAPTURE_FARM +
-                              " farm.mkv --lossless --hosts farm-a,farm-b --jobs 1 "
-                              "--segment-frames 60" +
-                              kSettings);
+  // parallel reaches the hosts with the ssh command in PARALLEL_SSH, and
+  // takes the sanitizers' settings along (PARALLEL holds default options).
+  CommandOutcome farm = Shell(
+      "PARALLEL='--env ASAN_OPTIONS --env LSAN_OPTIONS --env "
+      "UBSAN_OPTIONS' PARALLEL_SSH=\"ssh -F '" +
+      (folder_ / "ssh/ssh_config").string() + "'\" " + CAPTURE_FARM +
+      " farm.mkv --lossless --hosts farm-a,farm-b --jobs 1 "
+      "--segment-frames 60" +
+      kSettings);
   ASSERT_EQ(farm.status, 0) << Err();
   EXPECT_NE(Err().find("5 to render on farm-a,farm-b, 1 per host at a time"), std::string::npos)
       << Err();
