@@ -35,6 +35,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+# A whole number within [low, high]; read as decimal after it (bash takes 010 for 8).
 number() { [[ $1 =~ ^[0-9]{1,10}$ ]] && [ "$1" -ge "$2" ] && [ "$1" -le "$3" ]; }
 [ -n "$out" ] || bad "OUT is missing"
 case "$out" in
@@ -44,16 +45,21 @@ case "$out" in
 esac
 [ $lossless -eq 0 ] || [ $form = mkv ] || bad "$out: --lossless writes OUT.mkv only"
 [[ $size =~ ^([0-9]{1,5})x([0-9]{1,5})$ ]] || bad "--size expects WxH, e.g. 1440x1080"
-[ $((BASH_REMATCH[1] % 2)) -eq 0 ] && [ $((BASH_REMATCH[2] % 2)) -eq 0 ] ||
+# shellcheck disable=SC2015  # either test failing is the error
+[ $((10#${BASH_REMATCH[1]} % 2)) -eq 0 ] && [ $((10#${BASH_REMATCH[2]} % 2)) -eq 0 ] ||
   bad "--size $size: a video needs an even width and height"
 number "$fps" 1 240 || bad "--fps expects a number from 1 to 240"
+fps=$((10#$fps))
 [ -z "$seed" ] || number "$seed" 0 4294967295 || bad "--seed expects a number from 0 to 4294967295"
+[ -z "$seed" ] || seed=$((10#$seed))
 [ -z "$pad" ] || [[ $pad =~ ^[0-9]{1,3}:[0-9]{1,3}$ ]] || bad "--pad expects W:H, e.g. 16:9"
 [ -z "$jobs" ] || number "$jobs" 1 1024 || bad "--jobs expects a number from 1 to 1024"
+[ -z "$jobs" ] || jobs=$((10#$jobs))
 [ -z "$hosts" ] || [[ $hosts =~ ^[^,[:space:]]+(,[^,[:space:]]+)*$ ]] ||
   bad "--hosts expects HOST,HOST,... without spaces"
 : "${segment_frames:=$((10 * fps))}"
 number "$segment_frames" 1 1000000 || bad "--segment-frames expects a number from 1 to 1000000"
+segment_frames=$((10#$segment_frames))
 
 for program in parallel ffmpeg ffprobe; do
   command -v $program >/dev/null ||
@@ -81,6 +87,7 @@ settings="size $size fps $fps lossless $lossless pad ${pad:-none} segment-frames
 if [ -f "$farm/settings" ]; then
   read -r kept_settings < "$farm/settings"
   kept_seed=$(sed -n 's/^seed //p' "$farm/settings")
+  # shellcheck disable=SC2015  # either test failing is the error
   [ "$kept_settings" = "$settings" ] && { [ -z "$seed" ] || [ "$seed" = "$kept_seed" ]; } ||
     die "$farm holds segments of another capture ($kept_settings, seed $kept_seed): remove it or give the same settings"
   seed=$kept_seed
@@ -150,7 +157,7 @@ report() {
   local begin=$SECONDS
   : > "$farm/failed"
   while read -r word name first end host rest; do
-    if [ "$word" = done ]; then
+    if [ "$word" = "done" ]; then
       done_segments=$((done_segments + 1))
       done_frames=$((done_frames + end - first))
       rendered=$((rendered + end - first))
