@@ -47,15 +47,15 @@ farm=$(since "$start")
 echo "one process ($cores rasteriser threads): $one s; $cores jobs of one thread: $farm s;" \
   "the farm is $(awk -v a="$farm" -v b="$one" 'BEGIN { printf "%.2f", b / a }') x as fast"
 
-echo "== (c) one segment job, one rasteriser thread, 60 fps: five 1 s pieces across the show"
+echo "== (c) one segment job, one rasteriser thread, 60 fps: ten half-second pieces across the show"
 for size in 1440x1080 2880x2160; do
   total=0
   start=$(now)
-  for at in 10 30 50 70 90; do
+  for at in 5 15 25 35 45 55 65 75 85 95; do
     first=$(($(frames 60) * at / 100))
-    LP_NUM_THREADS=1 "$kestrel" --capture "$tmp/seg.mkv" --frames $first-$((first + 60)) \
+    LP_NUM_THREADS=1 "$kestrel" --capture "$tmp/seg.mkv" --frames $first-$((first + 30)) \
       --size $size --fps 60 --seed 1 2>/dev/null
-    total=$((total + 60))
+    total=$((total + 30))
   done
   seconds=$(since "$start")
   awk -v size=$size -v f=$total -v s="$seconds" -v cores="$cores" -v show=$show_seconds \
