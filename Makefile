@@ -9,7 +9,7 @@ JOBS  ?= $(shell nproc)
 WERROR ?= OFF
 
 .PHONY: run test test-sanitize test-memory soak build deps run-deps test-deps bench fuzz assets clean web web-serve
-.PHONY: deb
+.PHONY: deb bench-farm
 
 run: run-deps build
 	scripts/run.sh $(BUILD)
@@ -52,6 +52,11 @@ soak: test-deps
 
 bench: test-deps build
 	scripts/bench.sh $(BUILD)
+
+# The capture farm's figures: replay time, one process against the farm, and
+# segment speeds at upload sizes (hours with software GL).
+bench-farm: run-deps build
+	scripts/farm-bench.sh $(BUILD)
 
 fuzz:
 	scripts/install-deps.sh test

@@ -6,9 +6,11 @@ set -euo pipefail
 build=(cmake make g++ pkg-config libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev
        libgl1-mesa-dri libegl1 libegl-mesa0 libmpg123-dev libgtk-3-dev libpng-dev)
 # ffmpeg encodes captures (make run without a display, the capture tests, make bench).
-run=(ffmpeg)
+# GNU parallel, ssh and rsync spread a capture over cores and hosts (scripts/capture-farm.sh).
+run=(ffmpeg parallel openssh-client rsync)
 test=(ffmpeg libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool lame clang valgrind
-      libclang-rt-14-dev libturbojpeg0-dev libstb-dev)
+      libclang-rt-14-dev libturbojpeg0-dev libstb-dev
+      parallel openssh-client openssh-server rsync)
 assets=(lame sox imagemagick fonts-dejavu-core python3)
 # The manual pages (scdoc), the package (make deb: dpkg-shlibdeps finds ELF
 # files with `file`) and its checks in make test (man --warnings needs groff).

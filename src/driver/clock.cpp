@@ -46,6 +46,10 @@ ShowClock SteppedClock(std::vector<int32_t> times) {
   return ShowClock{StartStepped, ReadStepped, StopStepped, false};
 }
 
+int32_t PeekSteppedClock() {
+  return steppedNext < steppedTimes.size() ? steppedTimes[steppedNext] : -1;
+}
+
 std::vector<int32_t> StepTimes(int32_t start, int32_t step, const std::vector<int32_t>& stops) {
   std::vector<int32_t> times;
   if (stops.empty() || step <= 0) return times;

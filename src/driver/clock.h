@@ -22,6 +22,9 @@ ShowClock MusicClock(int32_t start, bool musicOn);
 
 // Returns `times` one per pass, then -1.
 ShowClock SteppedClock(std::vector<int32_t> times);
+// The time the stepped clock's next read gives (-1 after the last), for a
+// loop that decides before the pass whether it is drawn.
+int32_t PeekSteppedClock();
 
 // From `start`, every `step` ms and at each of `stops` (ascending), up to the last stop.
 std::vector<int32_t> StepTimes(int32_t start, int32_t step, const std::vector<int32_t>& stops);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "plan.h"
 #include "show_loop.h"
 #include "timeline.h"
 
@@ -20,7 +21,8 @@ const char* const kUsage =
     "  --seed N                seed of the run-time random numbers (default: tick count)\n"
     "  --start MS              begin the show at MS milliseconds (0..145900)\n"
     "  --screenshot MS[,MS...] render headless up to each time (0..145400) in 20 ms\n"
-    "                          steps from --start and\n"
+    "                          steps from --start (replayed, not drawn, between the\n"
+    "                          times) and\n"
     "  --out DIR               write DIR/frame_<MS>.png for each\n"
     "  --bench                 frame rate of every scene at 640x480 and 1280x960,\n"
     "                          next to the same frames without a rasteriser, and\n"
@@ -33,6 +35,17 @@ const char* const kUsage =
     "  --fps N                 frames per second of a capture (1..240, default 60);\n"
     "                          frame k shows show time --start + round(k*1000/N)\n"
     "  --end MS                a capture stops before MS (1..145400, default 145400)\n"
+    "  --frames A-B            capture only frames A to B-1 of the whole show (B up\n"
+    "                          to 8724, the show's frames at 60 fps; not with\n"
+    "                          --start or --end), the same pixels as in one run:\n"
+    "                          a segment for scripts/capture-farm.sh, to OUT.mkv\n"
+    "                          (video only, the whole show's timestamps, a keyframe\n"
+    "                          every second) or DIR/ (frame_<A>.png ...); the\n"
+    "                          passes before A are replayed without drawing\n"
+    "  --lossless              a capture in FFV1 with FLAC sound, to OUT.mkv only\n"
+    "  --pad W:H               centre the frames on black at aspect W:H in the\n"
+    "                          video, e.g. 16:9: 1440x1080 becomes 1920x1080 and\n"
+    "                          2880x2160 becomes 3840x2160 (the show stays 4:3)\n"
     "  --dev                   maker's mode, in a window: Space pause, Left/Right 1 s\n"
     "                          (with Shift 100 ms), PageUp/PageDown 10 s, Home start,\n"
     "                          1-7 scenes S1-S7, [ ] loop start/end, L loop on/off,\n"
@@ -44,7 +57,10 @@ const char* const kUsage =
     "--no-dialog --window, and --mute leaves the music out of the video; --dev\n"
     "implies --no-dialog --window. Same --seed, size, fps and range: the same\n"
     "frames. Ctrl-C ends a capture early with a playable video of the frames so\n"
-    "far (exit status 130; 143 on SIGTERM).\n";
+    "far (exit status 130; 143 on SIGTERM). The software rasteriser's time grows\n"
+    "with the pixels: 1440x1080 has 5 times those of 640x480, 2880x2160 20 times;\n"
+    "README.md (\"Capture\") has the speeds measured and how to spread a capture\n"
+    "over cores and machines.\n";
 
 namespace {
 
@@ -91,11 +107,56 @@ bool ParseTimes(const char* text, std::vector<int32_t>* times) {
   return true;
 }
 
+// "A-B" with A and B whole numbers.
+bool ParseFrameRange(const char* text, int32_t* first, int32_t* end) {
+  const char* dash = text ? std::strchr(text, '-') : nullptr;
+  if (!dash) return false;
+  std::string a(text, dash);
+  int64_t av, bv;
+  if (!ParseNumber(a.c_str(), 0, INT32_MAX, &av) || !ParseNumber(dash + 1, 0, INT32_MAX, &bv))
+    return false;
+  *first = static_cast<int32_t>(av);
+  *end = static_cast<int32_t>(bv);
+  return true;
+}
+
+// "W:H" with both from 1 to 100.
+bool ParseAspect(const char* text, int32_t* w, int32_t* h) {
+  const char* colon = text ? std::strchr(text, ':') : nullptr;
+  if (!colon) return false;
+  std::string a(text, colon);
+  int64_t wv, hv;
+  if (!ParseNumber(a.c_str(), 1, 100, &wv) || !ParseNumber(colon + 1, 1, 100, &hv)) return false;
+  *w = static_cast<int32_t>(wv);
+  *h = static_cast<int32_t>(hv);
+  return true;
+}
+
+// --frames against the whole show's frames at the capture's fps.
+bool CheckFrames(const Options& options, std::string* error) {
+  int32_t frames = static_cast<int32_t>(CaptureFrameTimes(0, kShowEnd, options.fps).size());
+  std::string range =
+      "--frames " + std::to_string(options.firstFrame) + "-" + std::to_string(options.endFrame);
+  std::string allowed = "at " + std::to_string(options.fps) + " fps the show is frames 0 to " +
+                        std::to_string(frames - 1) +
+                        ": give A-B with 0 <= A < B <= " + std::to_string(frames);
+  if (options.startGiven || options.endGiven)
+    *error = "--frames does not go with --start or --end: " + allowed;
+  else if (options.firstFrame >= options.endFrame) *error = range + " is empty: " + allowed;
+  else if (options.endFrame > frames) *error = range + " is outside the show: " + allowed;
+  return error->empty();
+}
+
 bool CheckCapture(Options* options, bool screenshot, std::string* error) {
   if (options->capture.empty()) {
-    if (options->fps || options->end)
-      *error = options->fps ? "--fps needs --capture" : "--end needs --capture";
-    return !options->fps && !options->end;
+    const char* alone = options->fps           ? "--fps needs --capture"
+                        : options->end         ? "--end needs --capture"
+                        : options->framesGiven ? "--frames needs --capture"
+                        : options->lossless    ? "--lossless needs --capture"
+                        : options->padAspectW  ? "--pad needs --capture"
+                                               : nullptr;
+    if (alone) *error = alone;
+    return !alone;
   }
   if (screenshot || options->bench) {
     *error = screenshot ? "--capture and --screenshot do not go together"
@@ -103,6 +164,7 @@ bool CheckCapture(Options* options, bool screenshot, std::string* error) {
     return false;
   }
   if (!options->fps) options->fps = kCaptureDefaultFps;
+  if (options->framesGiven && !CheckFrames(*options, error)) return false;
   if (!options->end) options->end = kShowEnd;
   if (options->start >= options->end) {
     *error = "--capture: --start must be before --end";
@@ -158,6 +220,7 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
       if (!ParseNumber(value, 0, kLastSlot, &number))
         return bad("expects milliseconds from 0 to 145900");
       options->start = static_cast<int32_t>(number);
+      options->startGiven = true;
       ++i;
     } else if (arg == "--screenshot") {
       if (!ParseTimes(value, &options->screenshots))
@@ -181,6 +244,18 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
       if (!ParseNumber(value, 1, kShowEnd, &number))
         return bad("expects milliseconds from 1 to 145400");
       options->end = static_cast<int32_t>(number);
+      options->endGiven = true;
+      ++i;
+    } else if (arg == "--frames") {
+      if (!ParseFrameRange(value, &options->firstFrame, &options->endFrame))
+        return bad("expects A-B: frames A to B-1 of the whole show, e.g. 0-600");
+      options->framesGiven = true;
+      ++i;
+    } else if (arg == "--lossless") {
+      options->lossless = true;
+    } else if (arg == "--pad") {
+      if (!ParseAspect(value, &options->padAspectW, &options->padAspectH))
+        return bad("expects an aspect ratio W:H, e.g. 16:9");
       ++i;
     } else {
       *error = arg + ": unknown option";

@@ -27,7 +27,12 @@ struct Options {
   std::string capture;  // video file or folder/; empty: no capture
   int32_t fps;          // frames per second of a capture
   int32_t end;          // show time a capture ends before, ms
-  bool dev;             // the maker's mode: implies noDialog and window
+  bool startGiven, endGiven;
+  bool framesGiven;  // --frames A-B: frames A to B - 1 of the whole show's capture
+  int32_t firstFrame, endFrame;
+  bool lossless;                   // FFV1 and FLAC in .mkv
+  int32_t padAspectW, padAspectH;  // --pad W:H; 0: not given
+  bool dev;                        // the maker's mode: implies noDialog and window
 };
 
 // Fills *options; on a usage error returns false with a one-line *error.

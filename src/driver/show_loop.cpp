@@ -5,6 +5,7 @@
 #include "content.h"
 #include "gl.h"
 #include "gl_load.h"
+#include "gl_replay.h"
 #include "gl_warmup.h"
 #include "helpers.h"
 #include "loading.h"
@@ -103,7 +104,7 @@ int32_t BeginMainLoopPass(const ShowClock& clock) {
 }
 
 bool EndMainLoopPass(int32_t t) {
-  SwapWindowBuffers();
+  if (!GlReplaying()) SwapWindowBuffers();
   postTable[t]();
   return emkWindow.running && demoTime < kShowEnd;
 }

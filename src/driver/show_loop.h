@@ -28,7 +28,8 @@ bool RunMainLoopPass(const ShowClock& clock);
 // before the swap. BeginMainLoopPass runs the pass up to the swap and returns
 // the show time drawn, or -1 when the clock's time has no slot (nothing was
 // drawn and the loop ends); EndMainLoopPass(t) runs the rest and returns what
-// RunMainLoopPass does.
+// RunMainLoopPass does. A pass run while GL replays (gl_replay.h) is not
+// swapped: it only advances the show.
 int32_t BeginMainLoopPass(const ShowClock& clock);
 bool EndMainLoopPass(int32_t t);
 // The drawing of one pass at show time t (0..kLastSlot): the init and render

@@ -15,6 +15,7 @@
 #include "frame_queue.h"
 #include "frame_sink.h"
 #include "gl_record.h"
+#include "gl_replay.h"
 #include "image_io.h"
 #include "show.h"
 #include "timeline.h"
@@ -44,7 +45,7 @@ class FrameSinkTest : public testing::Test {
   }
 
   FrameSinkSpec Spec(FrameOutput output, std::vector<int32_t> times) {
-    return {output, kWidth, kHeight, std::move(times), folder_.string(), "", {}, false};
+    return {output, kWidth, kHeight, std::move(times), 0, folder_.string(), "", {}, false};
   }
   // Runs the passes into a created sink and finishes it; the first failure.
   std::string Run(FrameSink* sink, std::vector<int32_t> passes) {
@@ -94,6 +95,47 @@ TEST_F(FrameSinkTest, TakesOnlyItsFramesAndNamesThemAsItsOutputDoes) {
   }
 }
 
+// A callback that changes GL state and draws, as a scene does.
+void DrawAndTurn() {
+  gl.glMatrixMode(GL_PROJECTION);
+  gl.glRotatef(float(demoTime), 0, 0, 1);
+  gl.glBegin(GL_QUADS);
+  gl.glVertex3f(0, 0, 0);
+  gl.glEnd();
+  gl.glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+// Each pass's calls from its callback's first on, but the glClear that
+// opens every drawn pass (it comes before the callback).
+std::vector<std::vector<std::string>> CallsPerPass() {
+  std::vector<std::vector<std::string>> passes;
+  for (const GlCall& call : glRecording.calls) {
+    if (call.name == "glMatrixMode") passes.emplace_back();
+    if (!passes.empty() && call.name != "glClear") passes.back().push_back(call.name);
+  }
+  return passes;
+}
+
+TEST_F(FrameSinkTest, PassesBetweenItsFramesChangeStateButDrawNothing) {
+  for (int32_t t : {50, 100, 150, 200, 300}) renderTable[t] = DrawAndTurn;
+  FrameSink sink;
+  std::string error;
+  ASSERT_TRUE(CreateFrameSink(&sink, Spec(FrameOutput::kPngFrames, {100, 300}), &error));
+  sink.spec.firstNumber = 41;
+  EXPECT_EQ(Run(&sink, {50, 100, 150, 200, 300}), "");
+  ClearTimeline();
+  const std::vector<std::string> drawn = {"glMatrixMode",  "glRotatef",   "glBegin",
+                                          "glVertex3f",    "glEnd",       "glDrawArrays",
+                                          "glPixelStorei", "glReadPixels"};
+  const std::vector<std::string> replayed = {"glMatrixMode", "glRotatef"};
+  EXPECT_EQ(CallsPerPass(),
+            (std::vector<std::vector<std::string>>{replayed, drawn, replayed, replayed, drawn}));
+  EXPECT_EQ(CountGlCalls("glClear"), 2u);
+  EXPECT_EQ(sink.replayed, 3);
+  EXPECT_FALSE(GlReplaying());
+  EXPECT_EQ(Files(), (std::set<std::string>{"frame_000041.png", "frame_000042.png"}));
+}
+
 // A stand-in for ffmpeg that copies its input to the file it is asked to write
 // (its last argument), then exits with `status` after saying `last`.
 std::string FakeFfmpeg(const fs::path& folder, int status, const std::string& last) {
@@ -123,7 +165,8 @@ TEST_F(FrameSinkTest, VideoIsPipedAsBgraAndNamedOnlyWhenFfmpegEndsCleanly) {
     FrameSinkSpec spec = Spec(FrameOutput::kVideo, {100, 300});
     spec.target = target;
     spec.ffmpeg = FakeFfmpeg(folder_, c.status, "disk full");
-    spec.video = {CaptureForm::kMkv, kWidth, kHeight, 25, 100, 340, "", target + ".part"};
+    spec.video = {CaptureForm::kMkv, kWidth, kHeight, 25,    100,    340,    "",
+                  target + ".part",  false,  0,       false, kWidth, kHeight};
     std::string expected = c.error;
     if (size_t at = expected.find("{}"); at != std::string::npos)
       expected.replace(at, 2, folder_.string() + "/");

@@ -79,6 +79,49 @@ TEST(CapturePlan, EveryBlockInRangeGetsItsSetUpPass) {
   }
 }
 
+TEST(CapturePlan, ASegmentKeepsItsFramesAndThePassesUpToItsLast) {
+  // At 2 fps the spindle's block start (14151) is a set-up pass between frames 28 and 29.
+  const std::vector<int32_t> allFrames = CaptureFrameTimes(0, kShowEnd, 2);
+  const std::vector<int32_t> allPasses = CapturePassTimes(allFrames, BlockStarts(), 0, kShowEnd);
+  const struct {
+    int32_t first, end;
+    std::vector<int32_t> frames;
+    size_t passes;  // all of the run's up to the last frame
+  } cases[] = {
+      {0, 1, {0}, 1},
+      {28, 30, {14000, 14500}, 31},  // the set-up pass at 14151 comes before 14500
+      {28, 29, {14000}, 29},         // and after 14000: left out
+      {290, 291, {145000}, allPasses.size()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + "-" + std::to_string(c.end));
+    std::vector<int32_t> frames = allFrames, passes = allPasses;
+    KeepSegment(c.first, c.end, &frames, &passes);
+    EXPECT_EQ(frames, c.frames);
+    ASSERT_EQ(passes.size(), c.passes);
+    EXPECT_TRUE(std::equal(passes.begin(), passes.end(), allPasses.begin()));
+  }
+}
+
+TEST(CapturePlan, PaddingGrowsOneSideToTheAspectEven) {
+  const struct {
+    int32_t width, height, aspectW, aspectH, paddedW, paddedH;
+  } cases[] = {
+      {1440, 1080, 16, 9, 1920, 1080}, {2880, 2160, 16, 9, 3840, 2160},
+      {640, 480, 16, 9, 854, 480},  // 853.3 up to even
+      {160, 120, 16, 9, 214, 120},     {640, 480, 4, 3, 640, 480},
+      {640, 480, 1, 1, 640, 640},      {1440, 1080, 9, 16, 1440, 2560},
+  };
+  for (const auto& c : cases) {
+    int32_t w = 0, h = 0;
+    PaddedSize(c.width, c.height, c.aspectW, c.aspectH, &w, &h);
+    EXPECT_EQ(w, c.paddedW) << c.width << "x" << c.height << " to " << c.aspectW << ":"
+                            << c.aspectH;
+    EXPECT_EQ(h, c.paddedH) << c.width << "x" << c.height << " to " << c.aspectW << ":"
+                            << c.aspectH;
+  }
+}
+
 TEST(CapturePlan, FormFromTheTargetName) {
   struct Case {
     const char* target;
@@ -120,8 +163,8 @@ bool Has(const std::vector<std::string>& args, const std::vector<std::string>& r
 }
 
 TEST(CapturePlan, FfmpegArguments) {
-  VideoJob job = {CaptureForm::kMp4,    640,         480, 30, 14005, 15000,
-                  "data/diravuder.mp3", "k.mp4.part"};
+  VideoJob job = {CaptureForm::kMp4, 640,   480, 30,    14005, 15000, "data/diravuder.mp3",
+                  "k.mp4.part",      false, 0,   false, 640,   480};
   std::vector<std::string> mp4 = FfmpegArguments(job);
   EXPECT_TRUE(Has(mp4, {"-xerror"}));
   EXPECT_TRUE(Has(mp4, {"-f", "rawvideo", "-pix_fmt", "bgra", "-video_size", "640x480",
@@ -149,6 +192,25 @@ TEST(CapturePlan, FfmpegArguments) {
   EXPECT_FALSE(Has(mute, {"-ss"}));
   EXPECT_FALSE(Has(mute, {"1:a"}));
   EXPECT_FALSE(Has(mute, {"-c:a"}));
+  EXPECT_FALSE(Has(mute, {"-x264-params"}));
+
+  // A segment: the whole run's timestamps, a keyframe every second and no other.
+  VideoJob segment = {CaptureForm::kMkv, 1440,  1080, 60,   0,    kShowEnd, "",
+                      "s.mkv.part",      false, 600,  true, 1920, 1080};
+  std::vector<std::string> args = FfmpegArguments(segment);
+  EXPECT_TRUE(
+      Has(args, {"-vf", "setpts=PTS+600,vflip,pad=1920:1080:240:0:black", "-pix_fmt", "yuv420p"}));
+  EXPECT_TRUE(Has(args, {"-x264-params", "keyint=60:scenecut=0:open-gop=0"}));
+  EXPECT_TRUE(Has(args, {"-f", "matroska"}));
+  EXPECT_FALSE(Has(args, {"-map", "1:a"}));
+
+  VideoJob lossless = {CaptureForm::kMkv, 640,  480, 30,    0,   kShowEnd, "data/diravuder.mp3",
+                       "l.mkv.part",      true, 0,   false, 640, 480};
+  args = FfmpegArguments(lossless);
+  EXPECT_TRUE(Has(args, {"-vf", "vflip", "-pix_fmt", "bgr0"}));
+  EXPECT_TRUE(Has(args, {"-c:v", "ffv1", "-level", "3", "-g", "1"}));
+  EXPECT_TRUE(Has(args, {"-c:a", "flac"}));
+  EXPECT_FALSE(Has(args, {"-b:a"}));
 }
 
 }  // namespace

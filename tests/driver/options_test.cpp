@@ -72,6 +72,56 @@ TEST(Options, CaptureDefaultsAndRange) {
   EXPECT_TRUE(options.mute);
 }
 
+TEST(Options, SegmentsLosslessAndPadding) {
+  bool ok;
+  std::string error;
+  Options options = Parse(
+      {"--capture", "s.mkv", "--frames", "600-1200", "--fps", "60", "--lossless", "--pad", "16:9"},
+      &ok, &error);
+  ASSERT_TRUE(ok) << error;
+  EXPECT_TRUE(options.framesGiven);
+  EXPECT_EQ(options.firstFrame, 600);
+  EXPECT_EQ(options.endFrame, 1200);
+  EXPECT_TRUE(options.lossless);
+  EXPECT_EQ(options.padAspectW, 16);
+  EXPECT_EQ(options.padAspectH, 9);
+  EXPECT_EQ(options.end, 145400);
+  // The last frame of the show alone, at the default 60 fps and at 25.
+  EXPECT_TRUE(Parse({"--capture", "s/", "--frames", "8723-8724"}, &ok, &error).framesGiven && ok);
+  Parse({"--capture", "s/", "--frames", "3634-3635", "--fps", "25"}, &ok, &error);
+  EXPECT_TRUE(ok) << error;
+
+  // A range the show does not have names the one it has.
+  const struct {
+    std::vector<const char*> args;
+    const char* error;
+  } cases[] = {
+      {{"--capture", "s.mkv", "--frames", "8723-8725"},
+       "--frames 8723-8725 is outside the show: at 60 fps the show is frames 0 to 8723: give A-B "
+       "with 0 <= A < B <= 8724"},
+      {{"--capture", "s.mkv", "--frames", "100-100", "--fps", "10"},
+       "--frames 100-100 is empty: at 10 fps the show is frames 0 to 1453: give A-B with 0 <= A < "
+       "B <= 1454"},
+      {{"--capture", "s.mkv", "--frames", "5-2"},
+       "--frames 5-2 is empty: at 60 fps the show is frames 0 to 8723: give A-B with 0 <= A < B "
+       "<= 8724"},
+      {{"--capture", "s.mkv", "--frames", "0-10", "--start", "0"},
+       "--frames does not go with --start or --end: at 60 fps the show is frames 0 to 8723: give "
+       "A-B with 0 <= A < B <= 8724"},
+      {{"--capture", "s.mkv", "--end", "5000", "--frames", "0-10"},
+       "--frames does not go with --start or --end: at 60 fps the show is frames 0 to 8723: give "
+       "A-B with 0 <= A < B <= 8724"},
+      {{"--frames", "0-10"}, "--frames needs --capture"},
+      {{"--lossless"}, "--lossless needs --capture"},
+      {{"--pad", "16:9"}, "--pad needs --capture"},
+  };
+  for (const auto& c : cases) {
+    Parse(c.args, &ok, &error);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, c.error);
+  }
+}
+
 // --dev: a window without the dialog; the music stays as asked.
 TEST(Options, DevIsWindowedWithoutDialog) {
   bool ok;
@@ -128,6 +178,16 @@ TEST(Options, UsageErrors) {
       {"--dev", "--bench"},
       {"--dev", "--screenshot", "100", "--out", "dir"},
       {"--dev", "--capture", "a.mp4"},
+      {"--capture", "a.mkv", "--frames"},
+      {"--capture", "a.mkv", "--frames", "10"},
+      {"--capture", "a.mkv", "--frames", "-10"},
+      {"--capture", "a.mkv", "--frames", "1-2-3"},
+      {"--capture", "a.mkv", "--frames", "1-+2"},
+      {"--capture", "a.mkv", "--frames", "1-99999999999"},
+      {"--capture", "a.mkv", "--pad", "16"},
+      {"--capture", "a.mkv", "--pad", "0:9"},
+      {"--capture", "a.mkv", "--pad", "16:101"},
+      {"--capture", "a.mkv", "--pad", "16/9"},
   };
   for (const auto& args : bad) {
     bool ok;

@@ -40,8 +40,21 @@ std::string CheckVideoTarget(const Options& options, std::string* ffmpeg) {
   if (ffmpeg->empty())
     return "ffmpeg not found: install the ffmpeg package (or capture PNG frames to DIR/)";
   std::string track = ShowFilePath(kShowTrack);
-  if (!options.mute && access(track.c_str(), R_OK) != 0)
+  if (!options.mute && !options.framesGiven && access(track.c_str(), R_OK) != 0)
     return track + ": " + std::strerror(errno) + " (--mute captures without sound)";
+  return "";
+}
+
+// What --frames, --lossless and --pad allow of the target's form.
+std::string CheckFormOptions(const Options& options, CaptureForm form) {
+  bool png = form == CaptureForm::kPngFolder;
+  if (options.framesGiven && !png && form != CaptureForm::kMkv)
+    return options.capture + ": a segment (--frames) is written to OUT.mkv or to DIR/";
+  if (options.lossless && form != CaptureForm::kMkv)
+    return options.capture + ": --lossless writes FFV1 and FLAC to OUT.mkv only" +
+           (png ? " (PNG frames are lossless already)" : "");
+  if (options.padAspectW && png)
+    return options.capture + ": --pad pads a video; PNG frames keep the show's size";
   return "";
 }
 
@@ -69,23 +82,40 @@ int RunCapture(const Options& options) {
                 ": unknown extension: use .mp4, .mkv or .webm, or DIR/ for PNG frames");
   bool png = form == CaptureForm::kPngFolder;
   std::string ffmpeg;
-  std::string problem =
-      png ? CheckFolderTarget(options.capture) : CheckVideoTarget(options, &ffmpeg);
+  std::string problem = CheckFormOptions(options, form);
+  if (problem.empty())
+    problem = png ? CheckFolderTarget(options.capture) : CheckVideoTarget(options, &ffmpeg);
   if (!problem.empty()) return Fail(problem);
   int32_t width = showSettings.width, height = showSettings.height;
-  VideoJob video = png ? VideoJob{}
-                       : VideoJob{form,
-                                  width,
-                                  height,
-                                  options.fps,
-                                  options.start,
-                                  options.end,
-                                  options.mute ? "" : ShowFilePath(kShowTrack),
-                                  CaptureTempName(options.capture)};
+  std::vector<int32_t> frames = CaptureFrameTimes(options.start, options.end, options.fps);
+  std::vector<int32_t> passes = CapturePassTimes(frames, BlockStarts(), options.start, options.end);
+  int32_t first = options.framesGiven ? options.firstFrame : 0;
+  if (options.framesGiven) KeepSegment(first, options.endFrame, &frames, &passes);
+  int32_t paddedW = width, paddedH = height;
+  if (options.padAspectW)
+    PaddedSize(width, height, options.padAspectW, options.padAspectH, &paddedW, &paddedH);
+  VideoJob video = {};
+  if (!png) {
+    bool sound = !options.mute && !options.framesGiven;
+    video = {form,
+             width,
+             height,
+             options.fps,
+             options.start,
+             options.end,
+             sound ? ShowFilePath(kShowTrack) : "",
+             CaptureTempName(options.capture),
+             options.lossless,
+             first,
+             options.framesGiven,
+             paddedW,
+             paddedH};
+  }
   FrameSinkSpec spec = {png ? FrameOutput::kPngFrames : FrameOutput::kVideo,
                         width,
                         height,
-                        CaptureFrameTimes(options.start, options.end, options.fps),
+                        std::move(frames),
+                        first,
                         options.capture,
                         ffmpeg,
                         video,
@@ -94,8 +124,7 @@ int RunCapture(const Options& options) {
   CatchStopSignals();
   FrameSink sink;
   if (!CreateFrameSink(&sink, std::move(spec), &problem)) return Fail(problem);
-  ShowClock clock =
-      SteppedClock(CapturePassTimes(sink.spec.times, BlockStarts(), options.start, options.end));
+  ShowClock clock = SteppedClock(std::move(passes));
   StartShow(clock);
   RunMainLoopInto(clock, &sink);
   StopShow(clock);
@@ -109,10 +138,17 @@ int RunCapture(const Options& options) {
                  options.capture.c_str(), sink.written, sink.spec.times.size(), showSeconds);
     return 128 + signal;
   }
+  std::string count = std::to_string(sink.written) + " frames";
+  if (options.framesGiven)
+    count += " (" + std::to_string(first) + " to " + std::to_string(first + sink.written - 1) + ")";
+  char replay[80] = "";
+  if (sink.replayed > 0)
+    std::snprintf(replay, sizeof replay, "; %d %s replayed in %.2f s", sink.replayed,
+                  sink.replayed == 1 ? "pass" : "passes", sink.replaySeconds);
   std::fprintf(stderr,
-               "kestrel: wrote %s: %d frames, %dx%d at %d fps, %.1f s of show in %.1f s "
-               "(%.2f x real time)\n",
-               options.capture.c_str(), sink.written, sink.spec.width, sink.spec.height,
-               options.fps, showSeconds, seconds, showSeconds / seconds);
+               "kestrel: wrote %s: %s, %dx%d at %d fps, %.1f s of show in %.1f s "
+               "(%.2f x real time)%s\n",
+               options.capture.c_str(), count.c_str(), sink.spec.width, sink.spec.height,
+               options.fps, showSeconds, seconds, showSeconds / seconds, replay);
   return 0;
 }

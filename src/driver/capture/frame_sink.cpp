@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
+#include "gl_replay.h"
 #include "image_io.h"
 #include "output_file.h"
 #include "read_back.h"
@@ -34,7 +36,8 @@ bool WriteFrame(FrameSink* sink, QueuedFrame queued) {
   switch (spec.output) {
     case FrameOutput::kVideo: return WriteToFfmpeg(&sink->ffmpeg, queued.pixels, sink->frameBytes);
     case FrameOutput::kPngFrames:
-      return WritePngFrame(sink, queued.pixels, CaptureFrameName(spec.target, queued.frame));
+      return WritePngFrame(sink, queued.pixels,
+                           CaptureFrameName(spec.target, spec.firstNumber + queued.frame));
     case FrameOutput::kScreenshots:
       return WritePngFrame(sink, queued.pixels,
                            ScreenshotName(spec.target, spec.times[queued.frame]));
@@ -53,13 +56,17 @@ void WriteQueuedFrames(FrameSink* sink) {
   }
 }
 
-// False on a pass that is not one of the sink's frames (a set-up pass, or a
-// step towards a screenshot).
-bool TakeFrame(FrameSink* sink, int32_t t) {
+// The index of the sink's frame at show time t; -1 for a pass that is not
+// one of them (a set-up pass, a step towards a screenshot or a segment).
+int32_t FrameAt(const FrameSink* sink, int32_t t) {
   const std::vector<int32_t>& times = sink->spec.times;
   auto at = std::lower_bound(times.begin(), times.end(), t);
-  if (at == times.end() || *at != t) return false;
-  int32_t frame = static_cast<int32_t>(at - times.begin());
+  return at == times.end() || *at != t ? -1 : static_cast<int32_t>(at - times.begin());
+}
+
+bool TakeFrame(FrameSink* sink, int32_t t) {
+  int32_t frame = FrameAt(sink, t);
+  if (frame < 0) return false;
   uint8_t* pixels = TakeFreeBuffer(&sink->queue);
   ReadBackFrame(sink->spec.width, sink->spec.height, sink->format, pixels);
   QueueFrame(&sink->queue, {pixels, frame});
@@ -114,7 +121,8 @@ bool CreateFrameSink(FrameSink* sink, FrameSinkSpec spec, std::string* error) {
   sink->format = video ? GL_BGRA_EXT : GL_RGB;
   sink->frameBytes =
       static_cast<size_t>(sink->spec.width) * sink->spec.height * (video ? kPipePixelBytes : 3);
-  sink->taken = sink->written = 0;
+  sink->taken = sink->written = sink->replayed = 0;
+  sink->replaySeconds = 0;
   sink->failed = false;
   sink->error.clear();
   if (video && !StartVideo(sink, error)) return false;
@@ -126,11 +134,23 @@ bool CreateFrameSink(FrameSink* sink, FrameSinkSpec spec, std::string* error) {
 }
 
 void RunMainLoopInto(const ShowClock& clock, FrameSink* sink) {
-  for (int32_t t; (t = BeginMainLoopPass(clock)) >= 0;) {
-    bool taken = TakeFrame(sink, t);
+  for (;;) {
+    bool drawn = FrameAt(sink, PeekSteppedClock()) >= 0;
+    auto begin = std::chrono::steady_clock::now();
+    if (drawn) EndGlReplay();
+    else BeginGlReplay();
+    int32_t t = BeginMainLoopPass(clock);
+    bool taken = t >= 0 && drawn && TakeFrame(sink, t);
     if (sink->failed || (taken && stopSignal)) emkWindow.running = false;
-    if (!EndMainLoopPass(t)) return;
+    bool more = t >= 0 && EndMainLoopPass(t);
+    if (!drawn && t >= 0) {
+      ++sink->replayed;
+      sink->replaySeconds +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+    if (!more) break;
   }
+  EndGlReplay();
 }
 
 std::string FinishFrameSink(FrameSink* sink) {

@@ -2,6 +2,7 @@
 // reads each of its frames back before the swap, queues it to its writer
 // thread, so the show draws the next frame meanwhile, and writes it: into
 // ffmpeg's pipe, as numbered PNG frames, or as screenshots named by show time.
+// Passes that give none of its frames are replayed (gl_replay.h), not drawn.
 #pragma once
 
 #include <atomic>
@@ -19,7 +20,7 @@
 
 enum class FrameOutput {
   kVideo,        // raw BGRA to ffmpeg, which writes video.output; renamed to target at the end
-  kPngFrames,    // target/frame_000000.png, numbered from the first frame
+  kPngFrames,    // target/frame_000000.png, numbered from firstNumber
   kScreenshots,  // target/frame_<ms>.png
 };
 
@@ -27,6 +28,7 @@ struct FrameSinkSpec {
   FrameOutput output;
   int32_t width, height;
   std::vector<int32_t> times;  // show times of the frames, ascending
+  int32_t firstNumber;         // kPngFrames: the number of the first frame's file
   std::string target;          // the video file, or the folder of PNG files (it exists)
   std::string ffmpeg;          // kVideo: the program
   VideoJob video;              // kVideo: what it is asked to write
@@ -43,6 +45,8 @@ struct FrameSink {
   std::thread writer;
   int32_t taken;             // frames queued so far
   int32_t written;           // by the writer; read once it has ended
+  int32_t replayed;          // passes replayed, not drawn
+  double replaySeconds;      // and the wall time they took
   std::atomic<bool> failed;  // a write failed; the writer drops the frames after it
   std::string error;         // the first failure as one line, set before `failed`
 };
@@ -51,9 +55,10 @@ struct FrameSink {
 // the video cannot be written (nothing is left under its names then).
 bool CreateFrameSink(FrameSink* sink, FrameSinkSpec spec, std::string* error);
 
-// The show's main loop, the sink taking each of its frames before the swap.
-// It also ends as soon as a write has failed, and after the frame just taken
-// once a stop signal (CatchStopSignals) has come.
+// The show's main loop on a SteppedClock, the sink taking each of its frames
+// before the swap; the passes between them are replayed. It also ends as
+// soon as a write has failed, and after the frame just taken once a stop
+// signal (CatchStopSignals) has come.
 void RunMainLoopInto(const ShowClock& clock, FrameSink* sink);
 
 // Writes what is queued and ends the writer and the output (a video gets its

@@ -30,6 +30,24 @@ std::vector<int32_t> CapturePassTimes(const std::vector<int32_t>& frames,
   return times;
 }
 
+void KeepSegment(int32_t first, int32_t end, std::vector<int32_t>* frames,
+                 std::vector<int32_t>* passes) {
+  int32_t last = (*frames)[end - 1];
+  frames->erase(frames->begin() + end, frames->end());
+  frames->erase(frames->begin(), frames->begin() + first);
+  passes->erase(std::upper_bound(passes->begin(), passes->end(), last), passes->end());
+}
+
+void PaddedSize(int32_t width, int32_t height, int32_t aspectW, int32_t aspectH, int32_t* paddedW,
+                int32_t* paddedH) {
+  *paddedW = width;
+  *paddedH = height;
+  int64_t wide = int64_t{height} * aspectW, tall = int64_t{width} * aspectH;
+  // Rounded up to even: yuv420p and x264 take no odd sides.
+  if (wide > tall) *paddedW = static_cast<int32_t>((wide + 2 * aspectH - 1) / (2 * aspectH) * 2);
+  if (tall > wide) *paddedH = static_cast<int32_t>((tall + 2 * aspectW - 1) / (2 * aspectW) * 2);
+}
+
 bool CaptureFormOf(const std::string& target, bool isFolder, CaptureForm* form) {
   if (isFolder || (!target.empty() && target.back() == '/')) {
     *form = CaptureForm::kPngFolder;
@@ -92,11 +110,24 @@ std::vector<std::string> FfmpegArguments(const VideoJob& job) {
   args.insert(args.end(), {"-map", "0:v"});
   // A capture cut short by Ctrl-C ends its sound with its last frame.
   if (sound) args.insert(args.end(), {"-map", "1:a", "-shortest"});
-  args.insert(args.end(), {"-vf", "vflip", "-pix_fmt", "yuv420p"});
+  std::string filters = "vflip";
+  // The input's timestamps count frames (1 / fps), so the segment's are the
+  // whole run's, rounded to the container's milliseconds the same way.
+  if (job.firstFrame > 0) filters = "setpts=PTS+" + std::to_string(job.firstFrame) + "," + filters;
+  if (job.paddedWidth != job.width || job.paddedHeight != job.height) {
+    filters += ",pad=" + std::to_string(job.paddedWidth) + ":" + std::to_string(job.paddedHeight) +
+               ":" + std::to_string((job.paddedWidth - job.width) / 2) + ":" +
+               std::to_string((job.paddedHeight - job.height) / 2) + ":black";
+  }
+  args.insert(args.end(), {"-vf", filters, "-pix_fmt", job.lossless ? "bgr0" : "yuv420p"});
   // Opus and AAC in MP4 carry the encoder's start delay, so the sound stays
   // aligned to the sample; AAC in Matroska would start 1024 samples late.
-  const char* audio = job.form == CaptureForm::kMp4 ? "aac" : "libopus";
-  if (job.form == CaptureForm::kWebm) {
+  const char* audio = job.lossless ? "flac" : job.form == CaptureForm::kMp4 ? "aac" : "libopus";
+  if (job.lossless) {
+    // Every frame a keyframe: segments join to the same bits as one run.
+    args.insert(args.end(),
+                {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "4", "-slicecrc", "1"});
+  } else if (job.form == CaptureForm::kWebm) {
     args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "good",
                              "-cpu-used", "4", "-row-mt", "1"});
   } else {
@@ -104,8 +135,14 @@ std::vector<std::string> FfmpegArguments(const VideoJob& job) {
     // both cores; "superfast" encodes a 640x480 frame in about half the CPU
     // time of "veryfast" for a file a fifth larger.
     args.insert(args.end(), {"-c:v", "libx264", "-preset", "superfast", "-crf", "18"});
+    // Closed GOPs of one second from the segment's first frame, with no
+    // keyframe at scene cuts, so joined segments keep one rhythm.
+    if (job.segment)
+      args.insert(args.end(),
+                  {"-x264-params", "keyint=" + std::to_string(job.fps) + ":scenecut=0:open-gop=0"});
   }
-  if (sound) args.insert(args.end(), {"-c:a", audio, "-b:a", "192k"});
+  if (sound) args.insert(args.end(), {"-c:a", audio});
+  if (sound && !job.lossless) args.insert(args.end(), {"-b:a", "192k"});
   if (job.form == CaptureForm::kMp4)
     args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
   if (job.form == CaptureForm::kMkv) args.insert(args.end(), {"-f", "matroska"});

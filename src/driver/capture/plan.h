@@ -6,8 +6,14 @@
 // time is below `end`; the video lasts (end - start) ms, as long as the cut of
 // the music under it. A block's set-up callback only runs in its first
 // kInitLength + 1 ms: below 10 frames per second the frames can step over
-// that range, so the capture adds one pass at such a block start that draws
-// but writes no frame, and the scene is set up as when played live.
+// that range, so the capture adds one pass at such a block start that writes
+// no frame, and the scene is set up as when played live.
+//
+// A segment is frames A to B - 1 of the whole show's capture: the passes
+// before frame A are replayed, not drawn (frame_sink.h), and its video is
+// Matroska without sound, its timestamps those of the whole show and a
+// keyframe every second from A on, so that ffmpeg's concat demuxer joins
+// segments with -c copy into the whole show's frames and timestamps.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +30,17 @@ std::vector<int32_t> CaptureFrameTimes(int32_t start, int32_t end, int32_t fps);
 std::vector<int32_t> CapturePassTimes(const std::vector<int32_t>& frames,
                                       const std::vector<int32_t>& blockStarts, int32_t start,
                                       int32_t end);
+
+// Keeps frames first..end-1 of the run's `frames`, and of its `passes` those
+// up to the last frame kept. Needs 0 <= first < end <= frames->size().
+void KeepSegment(int32_t first, int32_t end, std::vector<int32_t>* frames,
+                 std::vector<int32_t>* passes);
+
+// The smallest size with the aspect ratio aspectW:aspectH that holds a
+// width x height frame (one side grown, to an even number); the frame itself
+// when it already has that ratio.
+void PaddedSize(int32_t width, int32_t height, int32_t aspectW, int32_t aspectH, int32_t* paddedW,
+                int32_t* paddedH);
 
 // A target ending in '/' or naming a folder takes PNG frames; otherwise its
 // extension (.mp4, .mkv, .webm, any case) picks the container. False for any
@@ -42,14 +59,19 @@ std::string ScreenshotName(const std::string& folder, int32_t ms);
 struct VideoJob {
   CaptureForm form;  // not kPngFolder
   int32_t width, height, fps;
-  int32_t start, end;  // ms of show time
-  std::string track;   // the music to cut to [start, end); empty: no sound
-  std::string output;  // the file ffmpeg writes
+  int32_t start, end;                 // ms of show time
+  std::string track;                  // the music to cut to [start, end); empty: no sound
+  std::string output;                 // the file ffmpeg writes
+  bool lossless;                      // FFV1 and FLAC (kMkv only); else H.264, or VP9 in kWebm
+  int32_t firstFrame;                 // a segment's first frame in the whole run; 0 otherwise
+  bool segment;                       // a keyframe every fps frames and no others (H.264)
+  int32_t paddedWidth, paddedHeight;  // the frame centred on black at this size
 };
 
 // Bytes per pixel of the frames kestrel pipes to ffmpeg.
 constexpr int kPipePixelBytes = 4;
 
 // ffmpeg's arguments (without the program) for raw frames on its standard
-// input, bottom row first, as GL reads them.
+// input, bottom row first, as GL reads them. Frame k of the input gets the
+// timestamp (firstFrame + k) / fps, as the muxer rounds it.
 std::vector<std::string> FfmpegArguments(const VideoJob& job);

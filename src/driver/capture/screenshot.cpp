@@ -32,6 +32,7 @@ int RunScreenshots(const Options& options) {
                         showSettings.width,
                         showSettings.height,
                         options.screenshots,
+                        0,
                         options.outDir,
                         "",
                         {},
