@@ -10,9 +10,10 @@
 //
 // The page marks the show's time on <body data-show-ms> each frame (with
 // data-paused, data-current-scene: the scene whose set-up ran last, and
-// data-frame-ms: the time between frames) and sets data-ended when the show
-// is over; every wait polls those with a generous timeout, since a software
-// rasteriser draws the first frames slowly.
+// data-frame-ms: the time between frames), the first frame's time and scene
+// after Go! (data-first-show-ms, data-first-scene), and sets data-ended when
+// the show is over; every wait polls those with a generous timeout, since a
+// software rasteriser draws the first frames slowly.
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {spawn} from 'node:child_process';
@@ -387,14 +388,17 @@ test('a hidden page pauses show and music together and resumes them in step', as
 });
 
 test('a #t= link starts the show at its time, the music with it', async () => {
-  for (const [hash, music] of [['#t=1:08.5', true], ['#t=68500ms', false], ['#t=68.5', false],
-                               ['#t=68.5s', false], ['#t=1%3A08.5', false]]) {
+  // 1:08.5 lies 11 ms before S4's first start; the others inside S4's block.
+  for (const [hash, ms, music] of [['#t=1:08.5', 68500, true], ['#t=70500ms', 70500, false],
+                                   ['#t=70.5', 70500, false], ['#t=70.5s', 70500, false],
+                                   ['#t=1%3A10.5', 70500, false]]) {
     await WithPage({hash}, async (page) => {
       await Go(page, {music});
       const first = await FirstFrame(page);
-      assert.ok(first >= 68500 && first < 68500 + 200, `${hash}: first frame at ${first} ms`);
-      await WaitShowTime(page, 69000);
-      assert.equal((await Body(page)).scene, kScene.S4, `${hash}: S4 set up`);
+      assert.ok(first >= ms && first < ms + 200, `${hash}: first frame at ${first} ms`);
+      const scene = first < 68511 ? kScene.S3 : kScene.S4;
+      assert.equal(await page.evaluate(() => Number(document.body.dataset.firstScene)), scene,
+                   `${hash}: the set-up of the scene that owns the first frame ran`);
       if (music) {
         await WaitTrackPlaying(page);
         const p = await Positions(page);

@@ -22,7 +22,8 @@ Module.kestrelData = (function() {
       at += file[1];
     });
     data.bytes = null;
-    setTimeout(data.arrived, 0);
+    // After the next frame is drawn: the dialog shows before the images decode.
+    requestAnimationFrame(function() { setTimeout(data.arrived, 0); });
   }
 
   function Check(bytes) {

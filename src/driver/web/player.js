@@ -392,6 +392,7 @@ Module.kestrelPlayer = (function() {
       if (player.goAt >= 0) {
         body.setAttribute('data-go-to-frame', (performance.now() - player.goAt).toFixed(0));
         body.setAttribute('data-first-show-ms', ms);
+        body.setAttribute('data-first-scene', scene);
       }
       player.goAt = -1;
       body.setAttribute('data-show-ms', ms);
