@@ -70,9 +70,10 @@ after(async () => {
 // `hash`, with the dialog open unless `dialog` is false, and closes it
 // whatever happens; errors thrown in the page fail the test unless
 // `pageErrors` allows them. `prepare(page)` runs before the page loads.
-async function WithPage({viewport = {width: 1400, height: 1100}, hash = '', prepare,
-                         permissions = [], dialog = true, pageErrors = false}, body) {
-  const context = await browser.newContext({viewport, permissions, acceptDownloads: true});
+async function WithPage({viewport = {width: 1400, height: 1100}, deviceScaleFactor = 1, hash = '',
+                         prepare, permissions = [], dialog = true, pageErrors = false}, body) {
+  const context = await browser.newContext({viewport, deviceScaleFactor, permissions,
+                                            acceptDownloads: true});
   try {
     const page = await context.newPage();
     const errors = [];
@@ -170,10 +171,17 @@ async function Shot(page, name) {
   if (shotDir) await page.screenshot({path: path.join(shotDir, name)});
 }
 
-// The canvas's box against the viewport: centred, 4:3, filling one side.
+// The canvas's box against the viewport: centred, 4:3, filling one side, on
+// whole device pixels (as near as layout's 1/64 of a CSS pixel gets).
 async function ExpectFitted(page, viewport) {
   const box = await page.evaluate(() => Module.canvas.getBoundingClientRect().toJSON());
+  const ratio = await page.evaluate(() => devicePixelRatio);
   const name = `${viewport.width}x${viewport.height}`;
+  for (const side of ['x', 'y', 'width', 'height']) {
+    const device = box[side] * ratio;
+    assert.ok(Math.abs(device - Math.round(device)) <= ratio / 64,
+              `${name}: ${side} at ${device} device px`);
+  }
   assert.ok(Math.abs(box.x - (viewport.width - box.x - box.width)) <= 1, `${name}: centred across`);
   assert.ok(Math.abs(box.y - (viewport.height - box.y - box.height)) <= 1, `${name}: centred down`);
   assert.ok(Math.abs(box.width * 3 - box.height * 4) <= 4, `${name}: 4:3, got ${box.width}x${box.height}`);
@@ -232,8 +240,9 @@ test('Go! with music off at 800 x 600: the steady clock, no sound', async () => 
 });
 
 test('the show fits a desktop and a phone window, 4:3 and centred, controls over it', async () => {
-  for (const viewport of [{width: 1400, height: 1100}, {width: 390, height: 844}]) {
-    await WithPage({viewport}, async (page) => {
+  for (const [viewport, deviceScaleFactor] of [[{width: 1400, height: 1100}, 1],
+                                               [{width: 390, height: 844}, 3]]) {
+    await WithPage({viewport, deviceScaleFactor}, async (page) => {
       const name = `${viewport.width}x${viewport.height}`;
       const dialog = await page.locator('#kestrel-dialog').boundingBox();
       assert.ok(dialog.x >= 0 && dialog.x + dialog.width <= viewport.width, `${name}: dialog inside`);
@@ -257,6 +266,26 @@ test('the show fits a desktop and a phone window, 4:3 and centred, controls over
       await EndWithEscape(page);
     });
   }
+});
+
+test('Go! before the data shows the loading screen, then the show', async () => {
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  const prepare = (page) => page.route('**/index.data', async (route) => {
+    await held;
+    await route.continue();
+  });
+  await WithPage({prepare}, async (page) => {
+    await Checkbox(page, 'Fullscreen').uncheck();
+    await page.click('#kestrel-dialog button:text("Go!")');
+    await page.waitForSelector('#loading', {state: 'visible', timeout: kTimeout});
+    assert.match(await page.textContent('#loading'), /Loading the show/);
+    await Shot(page, 'loading.png');
+    release();
+    await WaitShowTime(page, 0);
+    assert.equal(await page.isVisible('#loading'), false);
+    await EndWithEscape(page);
+  });
 });
 
 test('the seek bar lands on the time asked, sets the scene up and moves the music there',
