@@ -7,7 +7,6 @@
 // The show's data arrives on its own (loader.js); the dialog does not wait.
 #include <emscripten/emscripten.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
