@@ -3,7 +3,7 @@
 // Audio started by the click, the show's clock following the track, the
 // silent clock with music off), full screen, the player's seek bar, keys,
 // pause, links to a moment, a hidden page, the end and playing again,
-// Escape, Cancel, and the page's faults (data, track, WebGL 2).
+// Escape, Cancel, and the page's faults (data, track, sound, WebGL 2).
 //
 //   WEB_BUILD_DIR=build-web CHROMIUM=/usr/bin/chromium node --test show_page_test.mjs
 //   (SHOT_DIR=dir also keeps screenshots of the dialog and of show frames)
@@ -552,6 +552,29 @@ test('a track that cannot load: the show plays on the steady clock and says so',
                  /No sound: data\/diravuder\.mp3: 404.*The show runs on its own clock/);
     assert.equal(await page.evaluate(() => Module.kestrelMusic.source), null);
     assert.equal(await page.isDisabled('#mute'), true);
+    await EndWithEscape(page);
+  });
+});
+
+test('sound the browser does not start: the show plays on the steady clock and says so',
+     async () => {
+  const prepare = (page) => page.addInitScript(() => {
+    const Original = window.AudioContext;
+    window.AudioContext = function(...rest) {
+      const context = new Original(...rest);
+      context.suspend();
+      context.resume = () => Promise.reject(new Error('not allowed'));
+      return context;
+    };
+  });
+  await WithPage({prepare}, async (page) => {
+    const start = await Go(page);
+    await page.waitForFunction(() => /No sound/.test(document.getElementById('note').textContent),
+                               null, {timeout: kTimeout, polling: 50});
+    assert.match(await page.textContent('#note'),
+                 /No sound: the browser did not let the page start it\. The show runs on its own clock/);
+    await WaitShowTime(page, start + 1500);
+    assert.equal(await page.evaluate(() => Module.kestrelMusic.source), null);
     await EndWithEscape(page);
   });
 });
