@@ -1,14 +1,15 @@
 # make run    installs what is missing, builds, plays the show (without a
 #             display: captures it to kestrel.mp4)
-# make test   installs what is missing, builds, runs every test
+# make test   installs what is missing, builds, runs every test but the page's
 # make web    installs what is missing, builds the show for a browser into build-web/
+# make test-web  builds build/ and build-web/, runs the page's tests in headless Chromium
 # make deb    installs what is missing, builds, packs build/kestrel_<version>_amd64.deb
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 # ON makes every compiler warning an error; `make test` (what CI runs) sets it.
 WERROR ?= OFF
 
-.PHONY: run test test-sanitize test-memory soak build deps run-deps test-deps bench fuzz assets clean web web-serve
+.PHONY: run test test-web test-sanitize test-memory soak build deps run-deps test-deps bench fuzz assets clean web web-serve
 .PHONY: deb bench-farm
 
 run: run-deps build
@@ -29,8 +30,14 @@ test-deps:
 
 test: WERROR = ON
 test: test-deps build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE web
 	scripts/fuzz-smoke.sh 20
+
+# The page's tests (label web) in headless Chromium against a fresh build-web/;
+# a missing browser, node or web build fails here rather than skipping.
+test-web: WERROR = ON
+test-web: test-deps build web
+	cd $(BUILD) && KESTREL_WEB_TESTS=required ctest --output-on-failure -L web
 
 # `apt install ./build/kestrel_*.deb` installs it (README, "Install").
 deb:
@@ -69,7 +76,8 @@ assets: build
 # Debian's emscripten finds its JavaScript modules only through NODE_PATH.
 web:
 	scripts/install-deps.sh web
-	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
+	  -DKESTREL_WERROR=$(WERROR) >/dev/null
 	NODE_PATH=/usr/share/nodejs cmake --build build-web -j $(JOBS)
 
 WEB_PORT ?= 8000

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Frames per second of each scene in headless Chromium (SwiftShader) beside
-# the desktop's `kestrel --bench`, and the page's time to its first show frame.
+# the desktop's `kestrel --bench`, the test mode's time to its first show
+# frame, and how soon the page answers a viewer: the dialog after navigation
+# and the first show frame after Go! (web-page-times.mjs), beside the
+# desktop's load time (--bench's "load time, dialog end to first frame").
 #   scripts/web-bench.sh [BUILD]     (needs BUILD/kestrel and build-web/: make build web)
 # Each scene: 40 frames 20 ms of show time apart from its set-up, at 640x480,
 # in real time (no virtual time); the page reports its figures as a request
@@ -49,6 +52,11 @@ for entry in "${scenes[@]}"; do
   first=${line##*first=}
   printf '%-22s %14s %20s\n' "$name" "${fps:-?}" "${first:-?}"
 done
+echo
+if [ ! -d tests/web/node_modules/playwright-core ]; then
+  (cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund >/dev/null)
+fi
+node "$(dirname "$0")/web-page-times.mjs" build-web 5
 echo
 echo "desktop (Mesa llvmpipe, offscreen):"
 "$build/kestrel" --bench

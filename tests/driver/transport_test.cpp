@@ -118,6 +118,30 @@ TEST(Transport, LoopKeysKeepARange) {
   EXPECT_EQ(transport.loopEnd, kShowEnd);
 }
 
+// A seek from outside the keys (the page's seek bar) enters the block that
+// owns its time, clamped, and moves the music there.
+TEST(Transport, SeekFromOutside) {
+  const struct {
+    int32_t start;
+    int64_t to;
+    int32_t lands;
+    const char* scene;
+  } cases[] = {{0, 75000, 75000, "S4"},        {100000, 50000, 50000, "S3"},
+               {50000, 50100, 50100, "S3"},    {1000, -20, 0, "S1"},
+               {1000, 200000, kShowEnd, "S7"}, {1000, int64_t{1} << 40, kShowEnd, "S7"}};
+  for (const auto& c : cases) {
+    Transport transport;
+    StartTransport(&transport, c.start);
+    NextFrame(&transport, c.start);
+    TransportCommand command = SeekTransport(&transport, c.to);
+    EXPECT_EQ(command.kind, MusicCommand::kSeek) << c.to;
+    EXPECT_EQ(command.ms, c.lands) << c.to;
+    TransportFrame frame = NextFrame(&transport, command.ms);
+    EXPECT_EQ(frame.time, c.lands) << c.to;
+    EXPECT_EQ(SceneOf(frame.enter), c.scene) << c.to;
+  }
+}
+
 TEST(Timeline, BlockLookup) {
   const struct {
     int32_t t;

@@ -79,9 +79,14 @@ bool Accepts(int port) {
 class WebFrames : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::string(CHROMIUM_PROGRAM).empty()) GTEST_SKIP() << "chromium is not installed";
+    std::string missing;
+    if (std::string(CHROMIUM_PROGRAM).empty()) missing = "chromium is not installed";
     if (!fs::exists(fs::path(WEB_BUILD_DIR) / "index.html"))
-      GTEST_SKIP() << "no web build in " << WEB_BUILD_DIR << " (make web)";
+      missing = std::string("no web build in ") + WEB_BUILD_DIR + " (make web)";
+    // make test-web (CI) asks for the web tests: a missing piece fails there.
+    const char* wanted = std::getenv("KESTREL_WEB_TESTS");
+    if (!missing.empty() && wanted && std::string(wanted) == "required") FAIL() << missing;
+    if (!missing.empty()) GTEST_SKIP() << missing;
     folder_ = fs::temp_directory_path() / ("kestrel_web_" + std::to_string(getpid()));
     fs::create_directories(folder_ / "profile");
     fs::create_directory_symlink(KESTREL_DATA, folder_ / "data");  // the desktop run reads data/

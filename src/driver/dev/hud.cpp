@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "gl.h"
 #include "gl_draw.h"
+#include "show_time.h"
+#include "timeline.h"
 
 namespace {
 
 constexpr int kGlyphWidth = 5, kGlyphHeight = 7;
 constexpr int kAdvance = kGlyphWidth + 1, kLineHeight = kGlyphHeight + 3;
 constexpr int kMargin = 4;
+constexpr double kRateSmoothing = 0.1;  // weight of the newest frame in the average
 
 // Rows from the top; bit 4 is the leftmost column.
 constexpr char kGlyphChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ:.-/[]()_,?'%=+";
@@ -95,4 +99,35 @@ void DrawHud(const std::vector<std::string>& lines, int width, int height) {
   gl.glEnd();
 
   EndOverlay(pixels);
+}
+
+void StartPassRate(PassRate* rate) { *rate = {std::chrono::steady_clock::now(), 0}; }
+
+void NotePass(PassRate* rate) {
+  auto now = std::chrono::steady_clock::now();
+  double ms = std::chrono::duration<double, std::milli>(now - rate->last).count();
+  rate->frameMs = rate->frameMs > 0 ? rate->frameMs + kRateSmoothing * (ms - rate->frameMs) : ms;
+  rate->last = now;
+}
+
+std::string SceneText(int32_t t) {
+  TimelineBlock block = FindTimelineBlock(t);
+  char text[64];
+  std::snprintf(text, sizeof text, "S%d %s - block %d", block.scene, block.name, block.index);
+  return text;
+}
+
+std::string TransportStateText(const Transport& transport) {
+  std::string text = transport.paused ? "paused" : "playing";
+  text += transport.looping ? " - loop on " : " - loop off ";
+  return text + ShowTimeText(transport.loopStart) + "-" + ShowTimeText(transport.loopEnd);
+}
+
+std::vector<std::string> HudLines(const Transport& transport, int32_t t, double frameMs) {
+  TimelineBlock block = FindTimelineBlock(t);
+  char rate[64];
+  std::snprintf(rate, sizeof rate, "%.0f fps - %.1f ms", frameMs > 0 ? 1000 / frameMs : 0, frameMs);
+  return {ShowTimeText(t) + "  " + SceneText(t),
+          "block " + ShowTimeText(block.start) + "-" + ShowTimeText(block.end), rate,
+          TransportStateText(transport)};
 }

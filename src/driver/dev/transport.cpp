@@ -6,13 +6,6 @@
 
 namespace {
 
-TransportCommand Seek(Transport* transport, int64_t target) {
-  int32_t t = static_cast<int32_t>(std::clamp<int64_t>(target, 0, kShowEnd));
-  transport->time = t;
-  transport->jumped = true;
-  return {MusicCommand::kSeek, t};
-}
-
 int32_t StepOf(DevKey key) {
   switch (key) {
     case DevKey::kBack: return -1000;
@@ -31,6 +24,13 @@ bool LoopActive(const Transport& transport) {
 
 }  // namespace
 
+TransportCommand SeekTransport(Transport* transport, int64_t ms) {
+  int32_t t = static_cast<int32_t>(std::clamp<int64_t>(ms, 0, kShowEnd));
+  transport->time = t;
+  transport->jumped = true;
+  return {MusicCommand::kSeek, t};
+}
+
 void StartTransport(Transport* transport, int32_t start) {
   *transport = Transport{};
   transport->time = std::clamp(start, 0, kShowEnd);
@@ -44,7 +44,7 @@ TransportCommand PressKey(Transport* transport, DevKey key) {
     case DevKey::kPause:
       transport->paused = !transport->paused;
       return {transport->paused ? MusicCommand::kPause : MusicCommand::kResume, transport->time};
-    case DevKey::kHome: return Seek(transport, 0);
+    case DevKey::kHome: return SeekTransport(transport, 0);
     case DevKey::kScene1:
     case DevKey::kScene2:
     case DevKey::kScene3:
@@ -53,7 +53,7 @@ TransportCommand PressKey(Transport* transport, DevKey key) {
     case DevKey::kScene6:
     case DevKey::kScene7: {
       int32_t scene = static_cast<int32_t>(key) - static_cast<int32_t>(DevKey::kScene1) + 1;
-      return Seek(transport, SceneFirstStart(scene));
+      return SeekTransport(transport, SceneFirstStart(scene));
     }
     case DevKey::kLoopStart:
       transport->loopStart = transport->time;
@@ -65,7 +65,7 @@ TransportCommand PressKey(Transport* transport, DevKey key) {
       return none;
     case DevKey::kLoopToggle: transport->looping = !transport->looping; return none;
     case DevKey::kHud: transport->hud = !transport->hud; return none;
-    default: return Seek(transport, int64_t{transport->time} + StepOf(key));
+    default: return SeekTransport(transport, int64_t{transport->time} + StepOf(key));
   }
 }
 
@@ -75,7 +75,7 @@ TransportFrame NextFrame(Transport* transport, int32_t clockMs) {
     int32_t t = std::clamp(clockMs, 0, kShowEnd);
     if (!transport->jumped) t = std::max(t, transport->time);
     if (LoopActive(*transport) && t >= transport->loopEnd) {
-      frame.command = Seek(transport, transport->loopStart);
+      frame.command = SeekTransport(transport, transport->loopStart);
       t = transport->loopStart;
     } else if (t >= kShowEnd) {
       transport->paused = true;

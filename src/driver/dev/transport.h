@@ -70,5 +70,7 @@ struct TransportFrame {
 // Starts at `start` (clamped), playing, with the whole show as loop range.
 void StartTransport(Transport* transport, int32_t start);
 TransportCommand PressKey(Transport* transport, DevKey key);
+// A jump to ms (clamped) from outside the keys, e.g. a seek bar.
+TransportCommand SeekTransport(Transport* transport, int64_t ms);
 // clockMs: the music clock now (it reads a seek's time right after the seek).
 TransportFrame NextFrame(Transport* transport, int32_t clockMs);

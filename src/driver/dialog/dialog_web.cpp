@@ -82,7 +82,7 @@ EM_JS(void, AddControl, (int kind, int id, const char* text, int x, int y, int w
   } else {
     element = document.createElement('span');
     element.textContent = label;
-    element.style.textAlign = kind === 6 ? 'center' : 'left';
+    element.style.justifyContent = kind === 6 ? 'center' : 'flex-start';
   }
   element.className = 'control';
   element.style.left = x + 'px';

@@ -1,9 +1,7 @@
-// window_web.cpp - the show's window in a browser: the page's canvas, sized
-// to the chosen resolution, with a WebGL 2 context.
-//
-// Full screen is asked for by the page itself on the "Go!" click (browsers
-// grant it only inside a user gesture); Escape, or leaving full screen by the
-// browser's own means, ends the show as Escape does on the desktop.
+// window_web.cpp - the show's window in a browser: the page's canvas, its
+// drawing buffer sized to the chosen resolution, with a WebGL 2 context.
+// Escape ends the show, as on the desktop. The page lays the canvas out and
+// owns full screen (player.js): browsers grant it only inside a user gesture.
 #include <emscripten/html5.h>
 
 #include <cstring>
@@ -22,11 +20,6 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
   if (std::strcmp(event->key, "Escape") != 0) return EM_FALSE;
   emkWindow.running = false;
   return EM_TRUE;
-}
-
-EM_BOOL OnFullscreenChange(int, const EmscriptenFullscreenChangeEvent* event, void*) {
-  if (emkWindow.fullscreen && !event->isFullscreen) emkWindow.running = false;
-  return EM_FALSE;
 }
 
 }  // namespace
@@ -58,16 +51,11 @@ WindowStatus OpenWindow(const char*, int32_t width, int32_t height, int32_t colo
   emkWindow.running = true;
 
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnKeyDown);
-  emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE,
-                                           OnFullscreenChange);
   return kWindowOpen;
 }
 
 void CloseWindow() {
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
-  emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE,
-                                           nullptr);
-  if (emkWindow.fullscreen) emscripten_exit_fullscreen();
   if (emkWindow.hglrc) emscripten_webgl_destroy_context(emkWindow.hglrc);
   emkWindow.hglrc = 0;
   emkWindow.hwnd = nullptr;
