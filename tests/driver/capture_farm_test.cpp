@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "headless_run.h"
 #include "run_command.h"
 
 namespace {
@@ -47,12 +48,9 @@ class CaptureFarm : public testing::Test {
   void SetUp() override {
     ASSERT_EQ(RunCommand("command -v parallel ffmpeg ffprobe >/dev/null").status, 0)
         << "needs GNU parallel and ffmpeg (scripts/install-deps.sh test)";
-    folder_ =
-        fs::temp_directory_path() / ("kestrel_farm_" + std::to_string(getpid()) + "_" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    fs::create_directory_symlink(KESTREL_DATA, folder_ / "data");
+    folder_ = MakeRunFolder(std::string("kestrel_farm_") +
+                                testing::UnitTest::GetInstance()->current_test_info()->name(),
+                            KESTREL_DATA);
   }
   void TearDown() override {
     StopSshd();

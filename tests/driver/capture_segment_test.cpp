@@ -36,12 +36,9 @@ class CaptureSegment : public testing::Test {
   void SetUp() override {
     ASSERT_EQ(RunCommand("command -v ffmpeg ffprobe >/dev/null").status, 0)
         << "needs ffmpeg (scripts/install-deps.sh test)";
-    folder_ =
-        fs::temp_directory_path() / ("kestrel_segment_" + std::to_string(getpid()) + "_" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    fs::create_directory_symlink(KESTREL_DATA, folder_ / "data");
+    folder_ = MakeRunFolder(std::string("kestrel_segment_") +
+                                testing::UnitTest::GetInstance()->current_test_info()->name(),
+                            KESTREL_DATA);
   }
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(folder_);

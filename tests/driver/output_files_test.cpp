@@ -138,11 +138,7 @@ void PrintTo(const OutputCase& c, std::ostream* out) { *out << CaseName({c, 0});
 class OutputFiles : public testing::TestWithParam<OutputCase> {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("kestrel_outputs_" + std::to_string(getpid()) + "_" + CaseName({GetParam(), 0}));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    fs::create_directory_symlink(KESTREL_DATA, folder_ / "data");
+    folder_ = MakeRunFolder("kestrel_outputs_" + CaseName({GetParam(), 0}), KESTREL_DATA);
     fs::copy_file(fs::path(KESTREL_DATA) / "flare.hwl", folder_ / "in.hwl");
     fs::copy_file(fs::path(KESTREL_DATA) / "bw_one.tex", folder_ / "in.tex");
     WriteFile(folder_ / "in.txt", "stack 0\nsubPlasma(0,8,3,256,true);\n");

@@ -9,6 +9,7 @@
 
 #include "gl_load.h"
 #include "gl_record.h"
+#include "headless_run.h"
 #include "loading.h"
 #include "settings.h"
 #include "show.h"
@@ -109,11 +110,7 @@ TEST(LoadingScreen, BarGrowsFromTheLeftEdge) {
 class StartAndStop : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ =
-        std::filesystem::temp_directory_path() / ("kestrel_start_" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    std::filesystem::create_directory_symlink(KESTREL_DATA, folder_ / "data");
+    folder_ = MakeRunFolder("kestrel_start", KESTREL_DATA);
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(folder_);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);

@@ -3,6 +3,8 @@
 // name, and a full disk made without privileges by a file-size limit.
 #include "output_file.h"
 
+#include "in_child.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -39,15 +41,6 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 std::string Write(const std::string& path, const std::string& bytes,
                   OutputSync sync = OutputSync::kNone) {
   return WriteOutputFile(path, {{bytes.data(), bytes.size()}}, sync);
-}
-
-// Runs `body` in a child process; returns its wait status.
-int InChild(const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
 }
 
 class OutputFile : public testing::Test {

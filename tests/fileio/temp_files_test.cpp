@@ -2,6 +2,8 @@
 // exit() ends it, unless the program handles that signal itself.
 #include "temp_files.h"
 
+#include "in_child.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -19,14 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-int InChild(const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
-}
 
 class TempFiles : public testing::Test {
  protected:

@@ -22,6 +22,17 @@ struct HeadlessRun {
   double seconds;
 };
 
+// A fresh folder for one run, `name` plus this process's id, with `dataDir`
+// linked in as data/: the show finds its files there, as in a checkout.
+inline std::filesystem::path MakeRunFolder(const std::string& name, const std::string& dataDir) {
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_directory_symlink(dataDir, folder / "data");
+  return folder;
+}
+
 // Runs `binary` with `args` in `folder`; its stderr is kept in folder/stderr.txt.
 // `setEnv` ("NAME=value" each) replaces those variables. The caller's
 // KESTREL_DATA is dropped: the run reads folder/data unless setEnv names one.
