@@ -358,8 +358,8 @@ void WriteWorker(const fs::path& path, const std::string& onSegment) {
 
 TEST_F(CaptureFarm, AFailingSegmentIsRetriedOnceThenNamedWithItsHostAndReason) {
   WriteWorker(folder_ / "failing",
-              "echo 'kestrel: 3/60 frames, show time 62.0 s' >&2; echo 'kestrel: ffmpeg failed "
-              "writing x.mkv: No space left on device' >&2; exit 1");
+              "echo 'kestrel: 3/60 frames, show time 62.0 s' >&2; echo 'kestrel: x.mkv: ffmpeg "
+              "failed: No space left on device' >&2; exit 1");
   CommandOutcome farm = Shell("KESTREL=./failing " + std::string(CAPTURE_FARM) +
                               " out.mkv --size 160x120 --fps 1 --segment-frames 60");
   EXPECT_EQ(farm.status, 1) << Err();
@@ -367,7 +367,7 @@ TEST_F(CaptureFarm, AFailingSegmentIsRetriedOnceThenNamedWithItsHostAndReason) {
   host.pop_back();
   EXPECT_NE(Err().find("capture-farm: segment seg_000060.mkv (frames 60 to 119) failed twice, "
                        "last on " +
-                       host + ": kestrel: ffmpeg failed writing x.mkv: No space left on device\n"),
+                       host + ": kestrel: x.mkv: ffmpeg failed: No space left on device\n"),
             std::string::npos)
       << Err();
   EXPECT_FALSE(fs::exists(folder_ / "out.mkv"));

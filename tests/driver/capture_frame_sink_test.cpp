@@ -154,9 +154,9 @@ TEST_F(FrameSinkTest, VideoIsPipedAsBgraAndNamedOnlyWhenFfmpegEndsCleanly) {
     std::string error;  // empty: the video is written
   } cases[] = {
       {"clean", 0, "out.mkv", ""},
-      {"ffmpeg fails", 1, "out.mkv", "ffmpeg failed writing {}out.mkv: disk full"},
+      {"ffmpeg fails", 1, "out.mkv", "{}out.mkv: ffmpeg failed: disk full"},
       {"no such folder", 0, "none/out.mkv",
-       "cannot write {}none/out.mkv: No such file or directory"},
+       "{}none/out.mkv: cannot create: No such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -138,12 +138,12 @@ TEST_F(CaptureProcess, FailuresSayWhatAndLeaveNoFile) {
       {"unwritable target",
        "plain/out.mp4",
        {},
-       "kestrel: cannot write plain/out.mp4: Not a directory"},
+       "kestrel: plain/out.mp4: cannot create: Not a directory"},
       {"unknown extension", "out.avi", {}, "kestrel: out.avi: unknown extension"},
       {"ffmpeg fails mid-way",
        "out.mkv",
        {"PATH=" + (folder_ / "fake").string() + ":/usr/bin:/bin"},
-       "kestrel: ffmpeg failed writing out.mkv: av_interleaved_write_frame(): No space left on "
+       "kestrel: out.mkv: ffmpeg failed: av_interleaved_write_frame(): No space left on "
        "device"},
   };
   for (const Case& c : cases) {

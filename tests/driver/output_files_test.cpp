@@ -122,9 +122,9 @@ std::vector<OutputCase> Cases() {
   // A folder there takes PNG frames.
   cases.push_back({video, Trouble::kNone, ""});
   cases.push_back(
-      {video, Trouble::kFullDisk, "kestrel: ffmpeg failed writing out.mkv: .*File too large"});
+      {video, Trouble::kFullDisk, "kestrel: out.mkv: ffmpeg failed: .*File too large"});
   cases.push_back(
-      {video, Trouble::kNoFolder, "kestrel: cannot write none/out.mkv: No such file or directory"});
+      {video, Trouble::kNoFolder, "kestrel: none/out.mkv: cannot create: No such file or directory"});
   return cases;
 }
 

@@ -61,10 +61,10 @@ std::string CheckFormOptions(const Options& options, CaptureForm form) {
 std::string CheckFolderTarget(const std::string& folder) {
   std::error_code code;
   std::filesystem::create_directories(folder, code);
-  if (code) return "cannot write " + folder + ": " + code.message();
+  if (code) return folder + ": cannot create: " + code.message();
   std::string probe = CaptureFrameName(folder, 0) + ".part";
   int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return "cannot write " + folder + ": " + std::strerror(errno);
+  if (fd < 0) return folder + ": cannot write: " + std::strerror(errno);
   close(fd);
   unlink(probe.c_str());
   return "";

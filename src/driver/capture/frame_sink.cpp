@@ -86,7 +86,7 @@ bool StartVideo(FrameSink* sink, std::string* error) {
   }
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    *error = "cannot write " + sink->spec.target + ": " + std::strerror(errno);
+    *error = sink->spec.target + ": cannot create: " + std::strerror(errno);
     return false;
   }
   close(fd);
@@ -102,7 +102,7 @@ std::string FinishVideo(FrameSink* sink) {
   std::string problem;
   if (!FinishFfmpeg(&sink->ffmpeg, &problem) || sink->failed) {
     unlink(temp.c_str());
-    return "ffmpeg failed writing " + target + ": " +
+    return target + ": ffmpeg failed: " +
            (problem.empty() ? "it stopped reading frames" : problem);
   }
   problem = PlaceOutputFile(temp, target);
