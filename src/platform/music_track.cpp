@@ -33,11 +33,13 @@ bool InfoFrameOverclaims(int fd) {
   unsigned char head[8192];
   ssize_t got = pread(fd, head, sizeof head, 0);
   if (fstat(fd, &file) != 0 || got < 10) return false;
-  size_t start = 0;
-  if (std::memcmp(head, "ID3", 3) == 0) {
-    size_t tag =
-        (head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 | (head[9] & 0x7F);
-    start = 10 + tag + (head[5] & 0x10 ? 10 : 0);
+  // Only a well-formed ID3v2 header (sizes in 7-bit bytes) is a tag libmpg123
+  // skips; after a malformed one it looks for frames from the first byte.
+  bool tag = std::memcmp(head, "ID3", 3) == 0 && head[3] != 0xFF && head[4] != 0xFF &&
+             ((head[6] | head[7] | head[8] | head[9]) & 0x80) == 0;
+  if (tag) {
+    size_t size = size_t{head[6]} << 21 | head[7] << 14 | head[8] << 7 | head[9];
+    size_t start = 10 + size + (head[5] & 0x10 ? 10 : 0);
     got = pread(fd, head, sizeof head, static_cast<off_t>(start));
   }
   for (ssize_t i = 0; i + 12 <= got; ++i) {
