@@ -24,32 +24,28 @@ int32_t OpenFile(const char* fileName, int* fd) {
   return 0;
 }
 
-// A Xing/Info frame may claim a frame count the file cannot hold; libmpg123
-// then spends minutes on it before the first sample. A layer 3 frame has at
-// least 24 bytes, so such a count is a lie, and the frame is left unread
-// (a real track's count always passes, so its gapless trim stays).
+// A Xing/Info frame may claim a frame count the file cannot hold; libmpg123's
+// gapless trimming then spends minutes on it before the first sample. A probe
+// without gapless finds the count libmpg123 itself reads, at once, wherever
+// the frame lies. A layer 3 frame has at least 24 bytes, so a larger count is
+// a lie and the frame is left unread (a real track's count always passes, so
+// its gapless trim stays).
 bool InfoFrameOverclaims(int fd) {
   struct stat file;
-  unsigned char head[8192];
-  ssize_t got = pread(fd, head, sizeof head, 0);
-  if (fstat(fd, &file) != 0 || got < 10) return false;
-  // Only a well-formed ID3v2 header (sizes in 7-bit bytes) is a tag libmpg123
-  // skips; after a malformed one it looks for frames from the first byte.
-  bool tag = std::memcmp(head, "ID3", 3) == 0 && head[3] != 0xFF && head[4] != 0xFF &&
-             ((head[6] | head[7] | head[8] | head[9]) & 0x80) == 0;
-  if (tag) {
-    size_t size = size_t{head[6]} << 21 | head[7] << 14 | head[8] << 7 | head[9];
-    size_t start = 10 + size + (head[5] & 0x10 ? 10 : 0);
-    got = pread(fd, head, sizeof head, static_cast<off_t>(start));
-  }
-  for (ssize_t i = 0; i + 12 <= got; ++i) {
-    if (std::memcmp(head + i, "Xing", 4) != 0 && std::memcmp(head + i, "Info", 4) != 0) continue;
-    if (!(head[i + 7] & 1)) return false;  // no frame count
-    uint64_t frames =
-        uint64_t{head[i + 8]} << 24 | head[i + 9] << 16 | head[i + 10] << 8 | head[i + 11];
-    return frames > static_cast<uint64_t>(file.st_size) / 24 + 1;
-  }
-  return false;
+  if (fstat(fd, &file) != 0) return false;
+  mpg123_handle* probe = mpg123_new(nullptr, nullptr);
+  if (!probe) return false;
+  mpg123_param(probe, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  mpg123_param(probe, MPG123_REMOVE_FLAGS, MPG123_FUZZY | MPG123_GAPLESS, 0);
+  off_t frames = -1;
+  long rate = 0;
+  int channels = 0, encoding = 0;
+  if (mpg123_open_fd(probe, fd) == MPG123_OK &&
+      mpg123_getformat(probe, &rate, &channels, &encoding) == MPG123_OK)
+    frames = mpg123_framelength(probe);
+  mpg123_delete(probe);  // the file stays open: it is ours
+  lseek(fd, 0, SEEK_SET);
+  return frames > file.st_size / 24 + 1;
 }
 
 int32_t OpenDecoder(MusicTrack* track) {
