@@ -61,7 +61,7 @@ bench: test-deps build
 	scripts/bench.sh $(BUILD)
 
 # The capture farm's figures: replay time, one process against the farm, and
-# segment speeds at upload sizes (hours with software GL).
+# segment speeds at upload sizes (100 min on 2 cores with software GL).
 bench-farm: run-deps build
 	scripts/farm-bench.sh $(BUILD)
 

@@ -7,7 +7,8 @@
 #   (c) the speed of one segment job (one rasteriser thread) at 1440x1080 and
 #       2880x2160, 60 fps, and the machines of this kind that capture the show
 #       in its own length
-# (b) and (c) take hours with Mesa's software rasteriser.
+# (b) and (c) take about 1 h 40 min on a 2-core machine with Mesa's software
+# rasteriser.
 #   scripts/farm-bench.sh [BUILD]
 set -euo pipefail
 cd "$(dirname "$0")/.."

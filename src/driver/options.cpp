@@ -58,9 +58,9 @@ const char* const kUsage =
     "implies --no-dialog --window. Same --seed, size, fps and range: the same\n"
     "frames. Ctrl-C ends a capture early with a playable video of the frames so\n"
     "far (exit status 130; 143 on SIGTERM). The software rasteriser's time grows\n"
-    "with the pixels: 1440x1080 has 5 times those of 640x480, 2880x2160 20 times;\n"
-    "README.md (\"Capture\") has the speeds measured and how to spread a capture\n"
-    "over cores and machines.\n";
+    "with the pixels: on a 2-core machine at 60 fps the show takes about 33 min at\n"
+    "1440x1080 (0.07 x real time) and 2 h at 2880x2160 (0.02 x); README.md\n"
+    "(\"Capture\") has the figures and how to spread a capture over machines.\n";
 
 namespace {
 
