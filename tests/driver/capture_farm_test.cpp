@@ -65,10 +65,7 @@ class CaptureFarm : public testing::Test {
                       command + " 2>err.txt");
   }
   std::string Err() { return Read("err.txt"); }
-  std::string Read(const std::string& name) {
-    std::ifstream in(folder_ / name);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Read(const std::string& name) { return ReadFile(folder_ / name); }
   CommandOutcome Farm(const std::string& args) {
     return Shell(std::string(CAPTURE_FARM) + " " + args);
   }

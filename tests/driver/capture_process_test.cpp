@@ -17,11 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class CaptureProcess : public testing::Test {
  protected:
   void SetUp() override {
@@ -84,7 +79,10 @@ TEST_F(CaptureProcess, PngFramesAreTheScreenshotsAtTheirTimes) {
       Kestrel(With(common, {"--end", "14200", "--fps", "50", "--capture", "png/"}));
   ASSERT_EQ(capture.status, 0) << capture.err;
   std::string times;
-  for (int t = 14000; t < 14200; t += 20) times += (times.empty() ? "" : ",") + std::to_string(t);
+  for (int t = 14000; t < 14200; t += 20) {
+    if (!times.empty()) times += ',';
+    times += std::to_string(t);
+  }
   ASSERT_EQ(Kestrel(With(common, {"--screenshot", times, "--out", "shots"})).status, 0);
   for (int k = 0; k < 10; ++k) {
     char name[32];

@@ -21,17 +21,13 @@
 #include <thread>
 #include <vector>
 
+#include "headless_run.h"
 #include "image_io.h"
 #include "run_command.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;

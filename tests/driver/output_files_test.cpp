@@ -34,11 +34,6 @@ namespace fs = std::filesystem;
 const std::string kOld = "a good file written before\n";
 constexpr rlim_t kFullDisk = 512;  // bytes: less than any output, more than one line
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }

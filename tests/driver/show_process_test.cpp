@@ -83,11 +83,6 @@ Result RunKestrel(const fs::path& folder, const std::vector<std::string>& args) 
   return RunHeadless(KESTREL_BINARY, folder, args);
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string Report(const char* module, const char* message) {
   return std::string("Sorry, but the following module had something to say:\r\n\r\n") + module +
          "\r\n" + message + "\r\n";

@@ -26,11 +26,6 @@ const fs::path kPackage = PACKAGE_DIR;
 const fs::path kRoot = kPackage / "root";
 const fs::path kSource = SOURCE_DIR;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string Installed(const char* program) { return (kRoot / "usr/bin" / program).string(); }
 
 // The options a program's --help names, e.g. "--size".
@@ -257,7 +252,9 @@ TEST_F(PackageTest, CompletionsOfferOptionsAndFilesByCommand) {
     std::ofstream(folder_ / (std::string("f.") + extension)) << "";
   for (const Completion& c : kCompletions) EXPECT_EQ(Offered(folder_, c.line), c.offered) << c.line;
   // Every option of the show's --help, offered where an option may stand.
-  const std::string offered = " " + Offered(folder_, "kestrel --") + " ";
+  std::string offered = " ";
+  offered += Offered(folder_, "kestrel --");
+  offered += ' ';
   for (const std::string& option : HelpOptions(Installed("kestrel")))
     EXPECT_NE(offered.find(" " + option + " "), std::string::npos) << option;
 }

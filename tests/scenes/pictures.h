@@ -45,8 +45,10 @@ inline std::string RunShow(const fs::path& folder, const std::vector<std::string
 inline std::string PixelDifference(const Image& got, const Image& want, size_t p) {
   const auto channels = [&](const Image& image) {
     std::string text;
-    for (int c = 0; c < image.channels; ++c)
-      text += (c ? " " : "") + std::to_string(image.bytes[p * image.channels + c]);
+    for (int c = 0; c < image.channels; ++c) {
+      if (c) text += ' ';
+      text += std::to_string(image.bytes[p * image.channels + c]);
+    }
     return text;
   };
   return "pixel (" + std::to_string(p % got.width) + ", " + std::to_string(p / got.width) +

@@ -33,6 +33,12 @@ inline std::filesystem::path MakeRunFolder(const std::string& name, const std::s
   return folder;
 }
 
+// The whole file, or "" when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // Runs `binary` with `args` in `folder`; its stderr is kept in folder/stderr.txt.
 // `setEnv` ("NAME=value" each) replaces those variables. The caller's
 // KESTREL_DATA is dropped: the run reads folder/data unless setEnv names one.
@@ -79,7 +85,6 @@ inline HeadlessRun RunHeadless(const std::string& binary, const std::filesystem:
   HeadlessRun run;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  std::ifstream in(errPath);
-  run.err.assign(std::istreambuf_iterator<char>(in), {});
+  run.err = ReadFile(errPath);
   return run;
 }
