@@ -173,6 +173,28 @@ TEST_F(CaptureColour, ChaptersAtSceneStartsNamedAsTheSeekBarNamesThem) {
             "");
 }
 
+TEST_F(CaptureColour, UploadRefusesOtherTargets) {
+  const struct {
+    const char* args;
+    const char* line;
+  } cases[] = {
+      {"--capture s.webm --upload 1080",
+       "kestrel: s.webm: --upload writes OUT.mp4 (a segment with --frames: OUT.mkv)\n"},
+      {"--capture s/ --upload 1440",
+       "kestrel: s/: --upload writes OUT.mp4 (a segment with --frames: OUT.mkv)\n"},
+      {"--capture s.mp4 --upload 1080 --frames 0-30",
+       "kestrel: s.mp4: a segment (--frames) is written to OUT.mkv or to DIR/\n"},
+  };
+  for (const auto& c : cases) {
+    CommandOutcome run =
+        Shell("env -u DISPLAY " KESTREL_BINARY " " + std::string(c.args) + " 2>err.txt");
+    EXPECT_EQ(run.status, 1) << c.args;
+    EXPECT_EQ(ReadFile(folder_ / "err.txt"), c.line);
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "s.webm"));
+  EXPECT_FALSE(fs::exists(folder_ / "s.mp4"));
+}
+
 // Every property --upload 1080 promises, read back from the file.
 TEST_F(CaptureColour, Upload1080HasEveryPropertyTheSitesAskFor) {
   Kestrel("--capture u.mp4 --upload 1080 --start 13500 --end 14500 --seed 7");
@@ -192,6 +214,30 @@ TEST_F(CaptureColour, Upload1080HasEveryPropertyTheSitesAskFor) {
             "aac,LC,48000,2\n");
   std::string audio = Probe("u.mp4", "-select_streams a -show_entries stream=bit_rate");
   EXPECT_NEAR(std::atof(audio.c_str()), 384000, 40000) << audio;
+
+  // The music at 48 kHz still starts with the first frame, to the sample:
+  // the best match against the track decoded from 13.5 s has no lag.
+  ASSERT_EQ(Shell("ffmpeg -v error -y -i u.mp4 -map 0:a -ac 1 -f s16le a.raw && ffmpeg -v error -y "
+                  "-ss 13 -i data/diravuder.mp3 -af aresample=48000 -ac 1 -f s16le t.raw")
+                .status,
+            0);
+  std::string captured = ReadFile(folder_ / "a.raw"), track = ReadFile(folder_ / "t.raw");
+  auto sample = [](const std::string& raw, size_t i) {
+    return static_cast<int16_t>(static_cast<uint8_t>(raw[2 * i]) |
+                                static_cast<uint8_t>(raw[2 * i + 1]) << 8);
+  };
+  const size_t from = 10000, length = 4800, trackFrom = 24000 + from;  // 13.5 s in t.raw
+  ASSERT_GE(captured.size(), 2 * (from + length));
+  ASSERT_GE(track.size(), 2 * (trackFrom + length + 300));
+  int bestLag = 0;
+  double best = -1e300;
+  for (int lag = -300; lag <= 300; ++lag) {
+    double sum = 0;
+    for (size_t i = 0; i < length; ++i)
+      sum += 1.0 * sample(captured, from + i) * sample(track, trackFrom + i + lag);
+    if (sum > best) best = sum, bestLag = lag;
+  }
+  EXPECT_EQ(bestLag, 0);
 
   // Frame types in order of display: an IDR every 30 frames and two B-frames between
   // the P-frames.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "chapters.h"
 #include "plan.h"
 #include "show_loop.h"
 #include "timeline.h"
@@ -275,6 +276,32 @@ TEST(CapturePlan, FfmpegArguments) {
   EXPECT_TRUE(Has(
       args, {"-c:a", "aac", "-profile:a", "aac_low", "-b:a", "384k", "-ar", "48000", "-ac", "2"}));
   EXPECT_FALSE(Has(args, {"-crf"}));
+}
+
+// A block that continues the scene before it (the glare wave at 46245 ms)
+// starts no chapter.
+TEST(CapturePlan, ChaptersAtSceneStarts) {
+  std::vector<Chapter> show = CaptureChapters(0, kShowEnd);
+  EXPECT_EQ(ChapterLines(show),
+            "0:00 S1 opening\n0:14 S2 spindle\n0:35 S5 glare wave\n0:49 S3 spiral web\n"
+            "1:08 S4 light rings\n1:24 S5 glare wave\n1:38 S6 vortex\n2:00 S3 spiral web\n"
+            "2:01 S4 light rings\n2:02 S6 vortex\n2:03 S3 spiral web\n2:08 S4 light rings\n"
+            "2:14 S6 vortex\n2:20 S7 closing\n");
+  ASSERT_EQ(show.size(), 14u);
+  EXPECT_EQ(show[1].start, 14151);
+  EXPECT_EQ(show[0].end, 14151);
+  EXPECT_EQ(show.back().end, kShowEnd);
+
+  // From inside a scene: the first chapter opens the video, the rest are
+  // counted from the capture's start; none at the end itself.
+  std::vector<Chapter> range = CaptureChapters(40000, 68511);
+  ASSERT_EQ(range.size(), 2u);
+  EXPECT_EQ(range[0].title, "S5 glare wave");
+  EXPECT_EQ(range[1].start, 9490);
+  EXPECT_EQ(range[1].end, 28511);
+  EXPECT_EQ(ChapterMetadata(range),
+            ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=9490\ntitle=S5 glare wave\n"
+            "[CHAPTER]\nTIMEBASE=1/1000\nSTART=9490\nEND=28511\ntitle=S3 spiral web\n");
 }
 
 }  // namespace
