@@ -148,9 +148,8 @@ std::vector<std::string> FfmpegArguments(const VideoJob& job) {
     args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "good",
                              "-cpu-used", "4", "-row-mt", "1"});
   } else {
-    // Quality 18 keeps the captions' thin edges. The software rasteriser needs
-    // both cores; "superfast" encodes a 640x480 frame in about half the CPU
-    // time of "veryfast" for a file a fifth larger.
+    // The software rasteriser needs both cores; "superfast" encodes a 640x480
+    // frame in about half the CPU time of "veryfast" for a file a fifth larger.
     args.insert(args.end(), {"-c:v", "libx264", "-preset", "superfast"});
     if (const UploadForm* upload = FindUploadForm(job.upload)) {
       std::string rate = std::to_string(upload->rateKbps) + "k";
@@ -164,6 +163,7 @@ std::vector<std::string> FfmpegArguments(const VideoJob& job) {
                                                    std::to_string(kUploadBFrames) +
                                                    ":b-adapt=0:cabac=1:nal-hrd=cbr"});
     } else {
+      // Quality 18 keeps the captions' thin edges.
       args.insert(args.end(), {"-crf", "18"});
       // Closed GOPs of one second from the segment's first frame, with no
       // keyframe at scene cuts, so joined segments keep one rhythm.
