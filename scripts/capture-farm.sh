@@ -4,11 +4,12 @@
 # and muxes the music once.
 #   scripts/capture-farm.sh OUT.mkv|OUT.mp4 --size WxH --fps N [--seed N] [--lossless]
 #       [--pad W:H] [--jobs J] [--hosts HOST,...] [--segment-frames K]
+#   scripts/capture-farm.sh OUT.mp4 --upload 1080|1440|2160 [--seed N] [--jobs J] ...
 # The segments wait in OUT.farm/ beside OUT: a run started again with the same
 # settings keeps the finished ones. README.md, "Capture", says more.
 set -uo pipefail
 
-usage="usage: $0 OUT.mkv|OUT.mp4 --size WxH --fps N [--seed N] [--lossless] [--pad W:H] [--jobs J] [--hosts HOST,...] [--segment-frames K]"
+usage="usage: $0 OUT.mkv|OUT.mp4 {--size WxH --fps N [--pad W:H] [--lossless] | --upload 1080|1440|2160} [--seed N] [--jobs J] [--hosts HOST,...] [--segment-frames K]"
 say() { echo "capture-farm: $*" >&2; }
 die() { say "$*"; exit 1; }
 bad() { say "$*"; echo "$usage" >&2; exit 2; }
@@ -19,14 +20,15 @@ kestrel=${KESTREL:-$tree/build/kestrel}
 # The show's length in ms, as kestrel counts it (kShowEnd).
 show_end=145400
 
-out="" size="" fps="" seed="" lossless=0 pad="" jobs="" hosts="" segment_frames=""
+out="" size="" fps="" seed="" lossless=0 pad="" jobs="" hosts="" segment_frames="" upload=""
 while [ $# -gt 0 ]; do
   case "$1" in
-    --size|--fps|--seed|--pad|--jobs|--hosts|--segment-frames)
+    --size|--fps|--seed|--pad|--jobs|--hosts|--segment-frames|--upload)
       [ $# -ge 2 ] || bad "$1 needs a value"
       case "$1" in
         --size) size=$2 ;; --fps) fps=$2 ;; --seed) seed=$2 ;; --pad) pad=$2 ;;
         --jobs) jobs=$2 ;; --hosts) hosts=$2 ;; --segment-frames) segment_frames=$2 ;;
+        --upload) upload=$2 ;;
       esac
       shift 2 ;;
     --lossless) lossless=1; shift ;;
@@ -44,6 +46,19 @@ case "$out" in
   *) bad "$out: OUT must end in .mkv or .mp4" ;;
 esac
 [ $lossless -eq 0 ] || [ $form = mkv ] || bad "$out: --lossless writes OUT.mkv only"
+# --upload: kestrel's form for the video sites, its size, rate and padding
+# its own; the segments take --upload, the join adds the music as it asks.
+if [ -n "$upload" ]; then
+  # shellcheck disable=SC2015  # either test failing is the error
+  [ -z "$size$fps$pad" ] && [ $lossless -eq 0 ] ||
+    bad "--upload sets the size, frame rate and padding: leave out --size, --fps, --pad and --lossless"
+  [ $form = mp4 ] || bad "$out: --upload writes OUT.mp4"
+  case "$upload" in
+    1080) size=1440x1080 ;; 1440) size=1920x1440 ;; 2160) size=2880x2160 ;;
+    *) bad "--upload expects 1080, 1440 or 2160" ;;
+  esac
+  fps=60 pad=16:9
+fi
 [[ $size =~ ^([0-9]{1,5})x([0-9]{1,5})$ ]] || bad "--size expects WxH, e.g. 1440x1080"
 # shellcheck disable=SC2015  # either test failing is the error
 [ $((10#${BASH_REMATCH[1]} % 2)) -eq 0 ] && [ $((10#${BASH_REMATCH[2]} % 2)) -eq 0 ] ||
@@ -60,6 +75,9 @@ fps=$((10#$fps))
 : "${segment_frames:=$((10 * fps))}"
 number "$segment_frames" 1 1000000 || bad "--segment-frames expects a number from 1 to 1000000"
 segment_frames=$((10#$segment_frames))
+# Each segment opens a GOP of 30 frames: only whole GOPs keep that rhythm across joins.
+[ -z "$upload" ] || [ $((segment_frames % 30)) -eq 0 ] ||
+  bad "--segment-frames $segment_frames: with --upload a multiple of 30"
 
 for program in parallel ffmpeg ffprobe; do
   command -v $program >/dev/null ||
@@ -83,7 +101,7 @@ clock() {
 farm=$out.farm
 mkdir -p "$farm" || die "cannot make $farm"
 farm=$(cd "$farm" && pwd)
-settings="size $size fps $fps lossless $lossless pad ${pad:-none} segment-frames $segment_frames"
+settings="size $size fps $fps lossless $lossless pad ${pad:-none}${upload:+ upload $upload} segment-frames $segment_frames"
 if [ -f "$farm/settings" ]; then
   read -r kept_settings < "$farm/settings"
   kept_seed=$(sed -n 's/^seed //p' "$farm/settings")
@@ -96,9 +114,13 @@ fi
 [ -n "$seed" ] || seed=$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')
 printf '%s\nseed %s\n' "$settings" "$seed" > "$farm/settings"
 
-args="--size $size --fps $fps --seed $seed"
-[ $lossless -eq 0 ] || args+=" --lossless"
-[ -z "$pad" ] || args+=" --pad $pad"
+if [ -n "$upload" ]; then
+  args="--upload $upload --seed $seed"
+else
+  args="--size $size --fps $fps --seed $seed"
+  [ $lossless -eq 0 ] || args+=" --lossless"
+  [ -z "$pad" ] || args+=" --pad $pad"
+fi
 
 # The segments, each checked if already there: a finished one holds all its frames.
 : > "$farm/todo"
@@ -209,6 +231,7 @@ case "$form.$lossless" in
   mkv.0) audio=(-c:a libopus -b:a 192k); container=(-f matroska) ;;
   mp4.0) audio=(-c:a aac -b:a 192k); container=(-movflags +faststart -f mp4) ;;
 esac
+[ -z "$upload" ] || audio=(-c:a aac -profile:a aac_low -b:a 384k -ar 48000 -ac 2)
 joined=$farm/joined.$form
 if ! problem=$(cd "$farm" && ffmpeg -hide_banner -nostdin -loglevel error -xerror -y \
     -f concat -safe 0 -i list.txt -t "$(seconds $show_end)" -i "$track" \

@@ -6,6 +6,8 @@
 # Submit from the repository's top folder (build/kestrel and data/ there):
 #   sbatch --array=0-$((S - 1)) scripts/capture-slurm.sh OUT SIZE FPS SEED K [--lossless] [--pad W:H]
 # where S is the number of segments, ceil(frames / K) (README.md, "Capture").
+# With --upload N among the options, that sets the size and rate: give SIZE
+# and FPS as it does (1440x1080 60 for 1080).
 #SBATCH --job-name=kestrel-capture
 #SBATCH --cpus-per-task=1
 set -euo pipefail
@@ -27,6 +29,8 @@ if [ "$first" -ge "$frames" ]; then
   exit 2
 fi
 mkdir -p "$out.farm"
+form=(--size "$size" --fps "$fps")
+[[ " $* " != *" --upload "* ]] || form=()
 LP_NUM_THREADS=${SLURM_CPUS_PER_TASK:-1} exec "${KESTREL:-build/kestrel}" \
   --capture "$(printf '%s.farm/seg_%06d.mkv' "$out" "$first")" --frames "$first-$end" \
-  --size "$size" --fps "$fps" --seed "$seed" "$@"
+  "${form[@]}" --seed "$seed" "$@"

@@ -8,6 +8,7 @@
 #include "plan.h"
 #include "show_loop.h"
 #include "timeline.h"
+#include "upload.h"
 
 const char* const kUsage =
     "usage: kestrel [options]\n"
@@ -32,6 +33,10 @@ const char* const kUsage =
     "                          OUT.mp4 (H.264, AAC), OUT.mkv (H.264, Opus), OUT.webm\n"
     "                          (VP9, Opus); or, when OUT is DIR/ (a folder), to PNG\n"
     "                          files DIR/frame_000000.png, frame_000001.png, ...\n"
+    "                          A lossy video has the BT.709 matrix from 720 lines\n"
+    "                          up, BT.601 below, tagged so; .mp4 and .mkv carry a\n"
+    "                          chapter at each scene start, listed on stdout as\n"
+    "                          m:ss lines\n"
     "  --fps N                 frames per second of a capture (1..240, default 60);\n"
     "                          frame k shows show time --start + round(k*1000/N)\n"
     "  --end MS                a capture stops before MS (1..145400, default 145400)\n"
@@ -46,6 +51,13 @@ const char* const kUsage =
     "  --pad W:H               centre the frames on black at aspect W:H in the\n"
     "                          video, e.g. 16:9: 1440x1080 becomes 1920x1080 and\n"
     "                          2880x2160 becomes 3840x2160 (the show stays 4:3)\n"
+    "  --upload 1080|1440|2160 a capture to OUT.mp4 as the large video sites ask for\n"
+    "                          it: 1440x1080, 1920x1440 or 2880x2160 padded to 16:9\n"
+    "                          (1920x1080, 2560x1440, 3840x2160), 60 fps, H.264\n"
+    "                          High at 16, 32 or 70.7 Mbit/s, closed GOPs of 30\n"
+    "                          frames with 2 B-frames, AAC 48 kHz stereo 384 kbit/s,\n"
+    "                          index at the front (not with --size, --fps, --pad or\n"
+    "                          --lossless; with --frames: a segment to OUT.mkv)\n"
     "  --dev                   maker's mode, in a window: Space pause, Left/Right 1 s\n"
     "                          (with Shift 100 ms), PageUp/PageDown 10 s, Home start,\n"
     "                          1-7 scenes S1-S7, [ ] loop start/end, L loop on/off,\n"
@@ -154,6 +166,7 @@ bool CheckCapture(Options* options, bool screenshot, std::string* error) {
                         : options->framesGiven ? "--frames needs --capture"
                         : options->lossless    ? "--lossless needs --capture"
                         : options->padAspectW  ? "--pad needs --capture"
+                        : options->upload      ? "--upload needs --capture"
                                                : nullptr;
     if (alone) *error = alone;
     return !alone;
@@ -162,6 +175,20 @@ bool CheckCapture(Options* options, bool screenshot, std::string* error) {
     *error = screenshot ? "--capture and --screenshot do not go together"
                         : "--capture and --bench do not go together";
     return false;
+  }
+  if (options->upload) {
+    if (options->width || options->fps || options->padAspectW || options->lossless) {
+      *error =
+          "--upload sets the size, frame rate and padding: leave out --size, --fps, --pad "
+          "and --lossless";
+      return false;
+    }
+    const UploadForm* form = FindUploadForm(options->upload);
+    options->width = form->width;
+    options->height = form->height;
+    options->fps = kUploadFps;
+    options->padAspectW = kUploadPadW;
+    options->padAspectH = kUploadPadH;
   }
   if (!options->fps) options->fps = kCaptureDefaultFps;
   if (options->framesGiven && !CheckFrames(*options, error)) return false;
@@ -256,6 +283,11 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
     } else if (arg == "--pad") {
       if (!ParseAspect(value, &options->padAspectW, &options->padAspectH))
         return bad("expects an aspect ratio W:H, e.g. 16:9");
+      ++i;
+    } else if (arg == "--upload") {
+      if (!ParseNumber(value, 1, 16384, &number) || !FindUploadForm(static_cast<int32_t>(number)))
+        return bad("expects 1080, 1440 or 2160");
+      options->upload = static_cast<int32_t>(number);
       ++i;
     } else {
       *error = arg + ": unknown option";

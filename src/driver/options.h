@@ -32,6 +32,7 @@ struct Options {
   int32_t firstFrame, endFrame;
   bool lossless;                   // FFV1 and FLAC in .mkv
   int32_t padAspectW, padAspectH;  // --pad W:H; 0: not given
+  int32_t upload;                  // --upload 1080|1440|2160; 0: not given
   bool dev;                        // the maker's mode: implies noDialog and window
 };
 

@@ -341,6 +341,11 @@ TEST_F(CaptureFarm, AnInterruptedRunResumesWithTheMissingSegmentsOnly) {
   EXPECT_EQ(CountedFrames("farm.mp4"), 437);
   EXPECT_EQ(Probe("farm.mp4", "-select_streams a -show_entries stream=codec_name,duration"),
             "aac,145.400000\n");
+  // The segments' colour tags survive the join.
+  EXPECT_EQ(Probe("farm.mp4",
+                  "-select_streams v -show_entries "
+                  "stream=color_range,color_space,color_transfer,color_primaries"),
+            "tv,smpte170m,smpte170m,smpte170m\n");
   EXPECT_FALSE(fs::exists(folder_ / "farm.mp4.farm"));
 }
 
@@ -395,12 +400,18 @@ TEST_F(CaptureFarm, UsageErrors) {
       "out.mkv --size 160x120 --fps 5 --pad 16",
       "out.mkv --size 160x120 --fps 5 --segment-frames 0",
       "out.mkv --size 160x120 --fps 5 --frobnicate",
+      "out.mkv --upload 1080",
+      "out.mp4 --upload 720",
+      "out.mp4 --upload 1080 --size 160x120",
+      "out.mp4 --upload 1080 --fps 30",
+      "out.mp4 --upload 1080 --segment-frames 100",
   };
   for (const std::string& args : bad) {
     CommandOutcome run = Farm(args);
     EXPECT_EQ(run.status, 2) << args << ": " << Err();
     EXPECT_EQ(Err().rfind("capture-farm: ", 0), 0u) << args << ": " << Err();
-    EXPECT_FALSE(fs::exists(folder_ / "out.mkv.farm")) << args;
+    EXPECT_FALSE(fs::exists(folder_ / "out.mkv.farm") || fs::exists(folder_ / "out.mp4.farm"))
+        << args;
   }
 }
 

@@ -165,8 +165,21 @@ TEST_F(FrameSinkTest, VideoIsPipedAsBgraAndNamedOnlyWhenFfmpegEndsCleanly) {
     FrameSinkSpec spec = Spec(FrameOutput::kVideo, {100, 300});
     spec.target = target;
     spec.ffmpeg = FakeFfmpeg(folder_, c.status, "disk full");
-    spec.video = {CaptureForm::kMkv, kWidth, kHeight, 25,    100,    340,    "",
-                  target + ".part",  false,  0,       false, kWidth, kHeight};
+    spec.video = {CaptureForm::kMkv,
+                  kWidth,
+                  kHeight,
+                  25,
+                  100,
+                  340,
+                  "",
+                  target + ".part",
+                  false,
+                  0,
+                  false,
+                  kWidth,
+                  kHeight,
+                  0,
+                  ""};
     std::string expected = c.error;
     if (size_t at = expected.find("{}"); at != std::string::npos)
       expected.replace(at, 2, folder_.string() + "/");

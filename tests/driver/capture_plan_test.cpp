@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "chapters.h"
 #include "plan.h"
 #include "show_loop.h"
 #include "timeline.h"
@@ -163,15 +164,34 @@ bool Has(const std::vector<std::string>& args, const std::vector<std::string>& r
 }
 
 TEST(CapturePlan, FfmpegArguments) {
-  VideoJob job = {CaptureForm::kMp4, 640,   480, 30,    14005, 15000, "data/diravuder.mp3",
-                  "k.mp4.part",      false, 0,   false, 640,   480};
+  VideoJob job = {CaptureForm::kMp4,
+                  640,
+                  480,
+                  30,
+                  14005,
+                  15000,
+                  "data/diravuder.mp3",
+                  "k.mp4.part",
+                  false,
+                  0,
+                  false,
+                  640,
+                  480,
+                  0,
+                  ""};
   std::vector<std::string> mp4 = FfmpegArguments(job);
   EXPECT_TRUE(Has(mp4, {"-xerror"}));
   EXPECT_TRUE(Has(mp4, {"-f", "rawvideo", "-pix_fmt", "bgra", "-video_size", "640x480",
                         "-framerate", "30", "-i", "pipe:0"}));
   EXPECT_TRUE(Has(mp4, {"-ss", "14.005", "-t", "0.995", "-i", "data/diravuder.mp3"}));
   EXPECT_TRUE(Has(mp4, {"-map", "0:v", "-map", "1:a", "-shortest"}));
-  EXPECT_TRUE(Has(mp4, {"-vf", "vflip", "-pix_fmt", "yuv420p"}));
+  // Below 720 lines the BT.601 matrix, and the stream says so.
+  EXPECT_TRUE(Has(mp4, {"-vf",
+                        "vflip,scale=out_color_matrix=smpte170m:out_range=tv:flags=accurate_rnd,"
+                        "format=yuv420p",
+                        "-pix_fmt", "yuv420p", "-colorspace", "smpte170m", "-color_primaries",
+                        "smpte170m", "-color_trc", "smpte170m", "-color_range", "tv"}));
+  EXPECT_FALSE(Has(mp4, {"-map_chapters"}));
   EXPECT_TRUE(Has(mp4, {"-c:v", "libx264"}));
   EXPECT_TRUE(Has(mp4, {"-c:a", "aac"}));
   EXPECT_TRUE(Has(mp4, {"-movflags", "+faststart", "-f", "mp4"}));
@@ -195,22 +215,93 @@ TEST(CapturePlan, FfmpegArguments) {
   EXPECT_FALSE(Has(mute, {"-x264-params"}));
 
   // A segment: the whole run's timestamps, a keyframe every second and no other.
-  VideoJob segment = {CaptureForm::kMkv, 1440,  1080, 60,   0,    kShowEnd, "",
-                      "s.mkv.part",      false, 600,  true, 1920, 1080};
+  VideoJob segment = {CaptureForm::kMkv,
+                      1440,
+                      1080,
+                      60,
+                      0,
+                      kShowEnd,
+                      "",
+                      "s.mkv.part",
+                      false,
+                      600,
+                      true,
+                      1920,
+                      1080,
+                      0,
+                      ""};
   std::vector<std::string> args = FfmpegArguments(segment);
-  EXPECT_TRUE(
-      Has(args, {"-vf", "setpts=PTS+600,vflip,pad=1920:1080:240:0:black", "-pix_fmt", "yuv420p"}));
+  EXPECT_TRUE(Has(args, {"-vf",
+                         "setpts=PTS+600,vflip,pad=1920:1080:240:0:black,scale=out_color_matrix="
+                         "bt709:out_range=tv:flags=accurate_rnd,format=yuv420p",
+                         "-pix_fmt", "yuv420p", "-colorspace", "bt709"}));
   EXPECT_TRUE(Has(args, {"-x264-params", "keyint=60:scenecut=0:open-gop=0"}));
   EXPECT_TRUE(Has(args, {"-f", "matroska"}));
   EXPECT_FALSE(Has(args, {"-map", "1:a"}));
 
-  VideoJob lossless = {CaptureForm::kMkv, 640,  480, 30,    0,   kShowEnd, "data/diravuder.mp3",
-                       "l.mkv.part",      true, 0,   false, 640, 480};
+  VideoJob lossless = {CaptureForm::kMkv,
+                       640,
+                       480,
+                       30,
+                       0,
+                       kShowEnd,
+                       "data/diravuder.mp3",
+                       "l.mkv.part",
+                       true,
+                       0,
+                       false,
+                       640,
+                       480,
+                       0,
+                       ""};
   args = FfmpegArguments(lossless);
   EXPECT_TRUE(Has(args, {"-vf", "vflip", "-pix_fmt", "bgr0"}));
   EXPECT_TRUE(Has(args, {"-c:v", "ffv1", "-level", "3", "-g", "1"}));
   EXPECT_TRUE(Has(args, {"-c:a", "flac"}));
   EXPECT_FALSE(Has(args, {"-b:a"}));
+  EXPECT_FALSE(Has(args, {"-colorspace"}));
+
+  // An upload with chapters: the metadata file is the third input.
+  VideoJob upload = {CaptureForm::kMp4, 1440,  1080, 60,    0,    1000, "data/diravuder.mp3",
+                     "u.mp4.part",      false, 0,    false, 1920, 1080, 1080,
+                     "/dev/fd/9"};
+  args = FfmpegArguments(upload);
+  EXPECT_TRUE(Has(args, {"-f", "ffmetadata", "-i", "/dev/fd/9", "-map", "0:v", "-map", "1:a"}));
+  EXPECT_TRUE(Has(args, {"-map_chapters", "2"}));
+  EXPECT_TRUE(Has(args, {"-profile:v", "high", "-b:v", "16000k", "-minrate", "16000k", "-maxrate",
+                         "16000k", "-bufsize", "4000k"}));
+  EXPECT_TRUE(Has(args, {"-x264-params",
+                         "keyint=30:min-keyint=30:scenecut=0:open-gop=0:bframes=2:"
+                         "b-adapt=0:cabac=1:nal-hrd=cbr"}));
+  EXPECT_TRUE(Has(
+      args, {"-c:a", "aac", "-profile:a", "aac_low", "-b:a", "384k", "-ar", "48000", "-ac", "2"}));
+  EXPECT_FALSE(Has(args, {"-crf"}));
+}
+
+// A block that continues the scene before it (the glare wave at 46245 ms)
+// starts no chapter.
+TEST(CapturePlan, ChaptersAtSceneStarts) {
+  std::vector<Chapter> show = CaptureChapters(0, kShowEnd);
+  EXPECT_EQ(ChapterLines(show),
+            "0:00 S1 opening\n0:14 S2 spindle\n0:35 S5 glare wave\n0:49 S3 spiral web\n"
+            "1:08 S4 light rings\n1:24 S5 glare wave\n1:38 S6 vortex\n2:00 S3 spiral web\n"
+            "2:01 S4 light rings\n2:02 S6 vortex\n2:03 S3 spiral web\n2:08 S4 light rings\n"
+            "2:14 S6 vortex\n2:20 S7 closing\n");
+  ASSERT_EQ(show.size(), 14u);
+  EXPECT_EQ(show[1].start, 14151);
+  EXPECT_EQ(show[0].end, 14151);
+  EXPECT_EQ(show.back().end, kShowEnd);
+
+  // From inside a scene: the first chapter opens the video, the rest are
+  // counted from the capture's start; none at the end itself.
+  std::vector<Chapter> range = CaptureChapters(40000, 68511);
+  ASSERT_EQ(range.size(), 2u);
+  EXPECT_EQ(range[0].title, "S5 glare wave");
+  EXPECT_EQ(range[1].start, 9490);
+  EXPECT_EQ(range[1].end, 28511);
+  EXPECT_EQ(ChapterMetadata(range),
+            ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=9490\ntitle=S5 glare wave\n"
+            "[CHAPTER]\nTIMEBASE=1/1000\nSTART=9490\nEND=28511\ntitle=S3 spiral web\n");
 }
 
 }  // namespace

@@ -122,6 +122,40 @@ TEST(Options, SegmentsLosslessAndPadding) {
   }
 }
 
+TEST(Options, UploadSetsSizeRateAndPaddingAndTakesNoOtherForm) {
+  bool ok;
+  std::string error;
+  const struct {
+    const char* lines;
+    int32_t width, height;
+  } forms[] = {{"1080", 1440, 1080}, {"1440", 1920, 1440}, {"2160", 2880, 2160}};
+  for (const auto& f : forms) {
+    Options options = Parse({"--capture", "u.mp4", "--upload", f.lines}, &ok, &error);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(options.width, f.width);
+    EXPECT_EQ(options.height, f.height);
+    EXPECT_EQ(options.fps, 60);
+    EXPECT_EQ(options.padAspectW, 16);
+    EXPECT_EQ(options.padAspectH, 9);
+  }
+  const std::string clash =
+      "--upload sets the size, frame rate and padding: leave out --size, --fps, --pad and "
+      "--lossless";
+  const std::vector<std::vector<const char*>> clashes = {
+      {"--capture", "u.mp4", "--upload", "1080", "--size", "640x480"},
+      {"--capture", "u.mp4", "--fps", "30", "--upload", "1080"},
+      {"--capture", "u.mp4", "--upload", "1080", "--pad", "4:3"},
+      {"--capture", "u.mkv", "--upload", "1080", "--lossless"},
+  };
+  for (const auto& args : clashes) {
+    Parse(args, &ok, &error);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, clash);
+  }
+  Parse({"--upload", "1080"}, &ok, &error);
+  EXPECT_EQ(error, "--upload needs --capture");
+}
+
 // --dev: a window without the dialog; the music stays as asked.
 TEST(Options, DevIsWindowedWithoutDialog) {
   bool ok;
@@ -188,6 +222,9 @@ TEST(Options, UsageErrors) {
       {"--capture", "a.mkv", "--pad", "0:9"},
       {"--capture", "a.mkv", "--pad", "16:101"},
       {"--capture", "a.mkv", "--pad", "16/9"},
+      {"--capture", "a.mp4", "--upload", "720"},
+      {"--capture", "a.mp4", "--upload", "1080p"},
+      {"--capture", "a.mp4", "--upload"},
   };
   for (const auto& args : bad) {
     bool ok;

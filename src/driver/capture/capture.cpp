@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "chapters.h"
 #include "content.h"
 #include "frame_sink.h"
 #include "plan.h"
@@ -28,6 +29,21 @@ namespace {
 int Fail(const std::string& line) {
   std::fprintf(stderr, "kestrel: %s\n", line.c_str());
   return 1;
+}
+
+// The chapters go to ffmpeg as an unnamed file it opens by its descriptor,
+// so no name is left behind whatever becomes of the capture. Null when the
+// file cannot be made.
+FILE* ChapterFile(const std::vector<Chapter>& chapters, std::string* path) {
+  FILE* file = std::tmpfile();
+  std::string text = ChapterMetadata(chapters);
+  if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
+      std::fflush(file) != 0) {
+    if (file) std::fclose(file);
+    return nullptr;
+  }
+  *path = "/dev/fd/" + std::to_string(fileno(file));
+  return file;
 }
 
 // Everything that can be refused before the show starts; empty when all is well.
@@ -53,6 +69,9 @@ std::string CheckFormOptions(const Options& options, CaptureForm form) {
   if (options.lossless && form != CaptureForm::kMkv)
     return options.capture + ": --lossless writes FFV1 and FLAC to OUT.mkv only" +
            (png ? " (PNG frames are lossless already)" : "");
+  if (options.upload &&
+      (options.framesGiven ? form != CaptureForm::kMkv : form != CaptureForm::kMp4))
+    return options.capture + ": --upload writes OUT.mp4 (a segment with --frames: OUT.mkv)";
   if (options.padAspectW && png)
     return options.capture + ": --pad pads a video; PNG frames keep the show's size";
   return "";
@@ -95,6 +114,16 @@ int RunCapture(const Options& options) {
   if (options.padAspectW)
     PaddedSize(width, height, options.padAspectW, options.padAspectH, &paddedW, &paddedH);
   VideoJob video = {};
+  std::vector<Chapter> chapters;
+  FILE* chapterFile = nullptr;
+  std::string chapterPath;
+  bool chaptered = !options.framesGiven && (form == CaptureForm::kMp4 || form == CaptureForm::kMkv);
+  if (chaptered) {
+    chapters = CaptureChapters(options.start, options.end);
+    chapterFile = ChapterFile(chapters, &chapterPath);
+    if (!chapterFile)
+      return Fail(std::string("cannot write the chapters: ") + std::strerror(errno));
+  }
   if (!png) {
     bool sound = !options.mute && !options.framesGiven;
     video = {form,
@@ -109,7 +138,9 @@ int RunCapture(const Options& options) {
              first,
              options.framesGiven,
              paddedW,
-             paddedH};
+             paddedH,
+             options.upload,
+             chapterPath};
   }
   FrameSinkSpec spec = {png ? FrameOutput::kPngFrames : FrameOutput::kVideo,
                         width,
@@ -123,12 +154,15 @@ int RunCapture(const Options& options) {
 
   CatchStopSignals();
   FrameSink sink;
-  if (!CreateFrameSink(&sink, std::move(spec), &problem)) return Fail(problem);
-  ShowClock clock = SteppedClock(std::move(passes));
-  StartShow(clock);
-  RunMainLoopInto(clock, &sink);
-  StopShow(clock);
-  problem = FinishFrameSink(&sink);
+  bool created = CreateFrameSink(&sink, std::move(spec), &problem);
+  if (created) {
+    ShowClock clock = SteppedClock(std::move(passes));
+    StartShow(clock);
+    RunMainLoopInto(clock, &sink);
+    StopShow(clock);
+    problem = FinishFrameSink(&sink);
+  }
+  if (chapterFile) std::fclose(chapterFile);
   if (!problem.empty()) return Fail(problem);
 
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -150,5 +184,6 @@ int RunCapture(const Options& options) {
                "(%.2f x real time)%s\n",
                options.capture.c_str(), count.c_str(), sink.spec.width, sink.spec.height,
                options.fps, showSeconds, seconds, showSeconds / seconds, replay);
+  std::fputs(ChapterLines(chapters).c_str(), stdout);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "timeline.h"
+#include "upload.h"
 
 std::vector<int32_t> CaptureFrameTimes(int32_t start, int32_t end, int32_t fps) {
   std::vector<int32_t> times;
@@ -86,6 +87,11 @@ std::string Seconds(int32_t ms) {
   return text;
 }
 
+// Players read untagged video from 720 lines up as BT.709 and below as
+// BT.601, so each size is converted with the matrix it will be read with,
+// and says so.
+const char* ColourStandard(int32_t height) { return height >= 720 ? "bt709" : "smpte170m"; }
+
 }  // namespace
 
 std::vector<std::string> FfmpegArguments(const VideoJob& job) {
@@ -107,6 +113,7 @@ std::vector<std::string> FfmpegArguments(const VideoJob& job) {
     args.insert(args.end(),
                 {"-ss", Seconds(job.start), "-t", Seconds(job.end - job.start), "-i", job.track});
   }
+  if (!job.chapters.empty()) args.insert(args.end(), {"-f", "ffmetadata", "-i", job.chapters});
   args.insert(args.end(), {"-map", "0:v"});
   // A capture cut short by Ctrl-C ends its sound with its last frame.
   if (sound) args.insert(args.end(), {"-map", "1:a", "-shortest"});
@@ -119,7 +126,17 @@ std::vector<std::string> FfmpegArguments(const VideoJob& job) {
                ":" + std::to_string((job.paddedWidth - job.width) / 2) + ":" +
                std::to_string((job.paddedHeight - job.height) / 2) + ":black";
   }
+  const char* colour = ColourStandard(job.paddedHeight);
+  // Rounded to the nearest level: without accurate_rnd red comes out 1.5/255 dark.
+  if (!job.lossless)
+    filters += ",scale=out_color_matrix=" + std::string(colour) +
+               ":out_range=tv:flags=accurate_rnd,format=yuv420p";
   args.insert(args.end(), {"-vf", filters, "-pix_fmt", job.lossless ? "bgr0" : "yuv420p"});
+  if (!job.lossless)
+    args.insert(args.end(), {"-colorspace", colour, "-color_primaries", colour, "-color_trc",
+                             colour, "-color_range", "tv"});
+  if (!job.chapters.empty())
+    args.insert(args.end(), {"-map_chapters", std::to_string(sound ? 2 : 1)});
   // Opus and AAC in MP4 carry the encoder's start delay, so the sound stays
   // aligned to the sample; AAC in Matroska would start 1024 samples late.
   const char* audio = job.lossless ? "flac" : job.form == CaptureForm::kMp4 ? "aac" : "libopus";
@@ -131,18 +148,34 @@ std::vector<std::string> FfmpegArguments(const VideoJob& job) {
     args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "good",
                              "-cpu-used", "4", "-row-mt", "1"});
   } else {
-    // Quality 18 keeps the captions' thin edges. The software rasteriser needs
-    // both cores; "superfast" encodes a 640x480 frame in about half the CPU
-    // time of "veryfast" for a file a fifth larger.
-    args.insert(args.end(), {"-c:v", "libx264", "-preset", "superfast", "-crf", "18"});
-    // Closed GOPs of one second from the segment's first frame, with no
-    // keyframe at scene cuts, so joined segments keep one rhythm.
-    if (job.segment)
-      args.insert(args.end(),
-                  {"-x264-params", "keyint=" + std::to_string(job.fps) + ":scenecut=0:open-gop=0"});
+    // The software rasteriser needs both cores; "superfast" encodes a 640x480
+    // frame in about half the CPU time of "veryfast" for a file a fifth larger.
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", "superfast"});
+    if (const UploadForm* upload = FindUploadForm(job.upload)) {
+      std::string rate = std::to_string(upload->rateKbps) + "k";
+      args.insert(args.end(), {"-profile:v", "high", "-b:v", rate, "-minrate", rate, "-maxrate",
+                               rate, "-bufsize", std::to_string(upload->rateKbps / 4) + "k"});
+      // b-adapt=0: always the two B-frames the recommendation names; the
+      // filler of nal-hrd=cbr holds the rate up through still scenes.
+      args.insert(args.end(), {"-x264-params", "keyint=" + std::to_string(kUploadGop) +
+                                                   ":min-keyint=" + std::to_string(kUploadGop) +
+                                                   ":scenecut=0:open-gop=0:bframes=" +
+                                                   std::to_string(kUploadBFrames) +
+                                                   ":b-adapt=0:cabac=1:nal-hrd=cbr"});
+    } else {
+      // Quality 18 keeps the captions' thin edges.
+      args.insert(args.end(), {"-crf", "18"});
+      // Closed GOPs of one second from the segment's first frame, with no
+      // keyframe at scene cuts, so joined segments keep one rhythm.
+      if (job.segment)
+        args.insert(args.end(), {"-x264-params",
+                                 "keyint=" + std::to_string(job.fps) + ":scenecut=0:open-gop=0"});
+    }
   }
   if (sound) args.insert(args.end(), {"-c:a", audio});
-  if (sound && !job.lossless) args.insert(args.end(), {"-b:a", "192k"});
+  if (sound && job.upload)
+    args.insert(args.end(), {"-profile:a", "aac_low", "-b:a", "384k", "-ar", "48000", "-ac", "2"});
+  else if (sound && !job.lossless) args.insert(args.end(), {"-b:a", "192k"});
   if (job.form == CaptureForm::kMp4)
     args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
   if (job.form == CaptureForm::kMkv) args.insert(args.end(), {"-f", "matroska"});

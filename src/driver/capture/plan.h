@@ -66,6 +66,8 @@ struct VideoJob {
   int32_t firstFrame;                 // a segment's first frame in the whole run; 0 otherwise
   bool segment;                       // a keyframe every fps frames and no others (H.264)
   int32_t paddedWidth, paddedHeight;  // the frame centred on black at this size
+  int32_t upload;                     // --upload's lines (upload.h); 0: none
+  std::string chapters;               // ffmpeg's metadata file of the chapters; empty: none
 };
 
 // Bytes per pixel of the frames kestrel pipes to ffmpeg.
@@ -73,5 +75,6 @@ constexpr int kPipePixelBytes = 4;
 
 // ffmpeg's arguments (without the program) for raw frames on its standard
 // input, bottom row first, as GL reads them. Frame k of the input gets the
-// timestamp (firstFrame + k) / fps, as the muxer rounds it.
+// timestamp (firstFrame + k) / fps, as the muxer rounds it. A lossy video is
+// YUV converted and tagged with the colour standard of its height.
 std::vector<std::string> FfmpegArguments(const VideoJob& job);
