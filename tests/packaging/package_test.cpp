@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -206,17 +207,27 @@ TEST_F(PackageTest, IconsHaveTheSizesOfTheirFolders) {
   }
 }
 
-// The installed file types, as the desktop finds them: a MIME database made
-// from the package's (update-mime-database on a copy, beside the system's),
-// with the two ways xdg-mime asks it (File::MimeInfo's `mimetype` on a plain
-// desktop, gio on GNOME). A .hwl is known by its bytes under any name; a
-// .tex program by its bytes where the name alone is TeX's too (gio), while
-// `mimetype` lets the name decide before weak magic; TeX stays TeX.
+// The MIME database of a system with the package installed, in `share`: the
+// system's types and the package's made into one by update-mime-database, as
+// shared-mime-info's trigger does.
+void MakeMimeDatabase(const fs::path& share) {
+  fs::create_directories(share / "mime/packages");
+  for (const fs::path& folder :
+       {fs::path("/usr/share/mime/packages"), kRoot / "usr/share/mime/packages"})
+    for (const auto& entry : fs::directory_iterator(folder))
+      fs::copy_file(entry.path(), share / "mime/packages" / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
+  ASSERT_EQ(RunCommand("update-mime-database " + ShellQuoted(share / "mime") + " 2>&1").status, 0);
+}
+
+// The installed file types as the desktop finds them, asked the two ways
+// xdg-mime asks (File::MimeInfo's `mimetype` on a plain desktop, gio on
+// GNOME). A .hwl is known by its bytes under any name; a .tex program by its
+// bytes where the name alone is TeX's too (gio), while `mimetype` lets a name
+// decide before weak magic; TeX stays TeX.
 TEST_F(PackageTest, FileTypesAreKnownByNameAndContent) {
   const fs::path share = folder_ / "share";
-  fs::create_directories(share / "mime/packages");
-  fs::copy_file(kRoot / "usr/share/mime/packages/kestrel.xml", share / "mime/packages/kestrel.xml");
-  ASSERT_EQ(Run("update-mime-database '" + (share / "mime").string() + "'").status, 0);
+  MakeMimeDatabase(share);
   fs::copy_file(kSource / "data/logo1.hwl", folder_ / "picture.hwl");
   fs::copy_file(kSource / "data/logo1.hwl", folder_ / "picture.bin");
   fs::copy_file(kSource / "data/bw_one.tex", folder_ / "program.tex");
@@ -234,7 +245,7 @@ TEST_F(PackageTest, FileTypesAreKnownByNameAndContent) {
       {"program.tex", "text/x-tex", "application/x-texgen-program"},
       {"paper.tex", "text/x-tex", "text/x-tex"},
   };
-  const std::string dirs = "XDG_DATA_DIRS='" + share.string() + ":/usr/share' ";
+  const std::string dirs = "XDG_DATA_DIRS=" + ShellQuoted(share) + " ";
   for (const Case& c : cases) {
     EXPECT_EQ(Run("env -u XDG_CURRENT_DESKTOP " + dirs + "xdg-mime query filetype " + c.file).out,
               c.plain + std::string("\n"))
@@ -248,26 +259,22 @@ TEST_F(PackageTest, FileTypesAreKnownByNameAndContent) {
 #ifdef QUERY_LOADERS
 // The installed loader, registered as the trigger of Debian's gdk-pixbuf
 // does (gdk-pixbuf-query-loaders), serves the installed .hwl thumbnailer:
-// each show image, named .bin so only its bytes tell, comes out at its own
-// size with the pixels of the installed `hwl decode`, and a smaller one is
-// scaled. The .tex thumbnailer's command renders with the installed texgen.
+// each show image, named .bin so only its bytes tell, asked at its own size
+// comes out with the pixels of the installed `hwl decode`, and asked smaller
+// is scaled. The .tex thumbnailer's command renders with the installed texgen.
 TEST_F(PackageTest, ThumbnailersAndImageLoaderWorkAsInstalled) {
   const fs::path share = folder_ / "share";
-  fs::create_directories(share / "mime/packages");
-  fs::copy_file(kRoot / "usr/share/mime/packages/kestrel.xml", share / "mime/packages/kestrel.xml");
+  MakeMimeDatabase(share);
   std::vector<fs::path> loaders;
   for (const auto& entry : fs::recursive_directory_iterator(kRoot / "usr/lib"))
     if (entry.path().parent_path().filename() == "loaders") loaders.push_back(entry.path());
   ASSERT_EQ(loaders.size(), 1u);
   EXPECT_EQ(loaders[0].string().substr(kRoot.string().size()),
             std::string(PIXBUF_MODULE_DIR) + "/libpixbufloader-hwl.so");
-  ASSERT_EQ(Run("update-mime-database '" + (share / "mime").string() + "' && " QUERY_LOADERS " '" +
-                loaders[0].string() + "' > loaders.cache")
-                .status,
-            0);
-  const std::string env = "PATH='" + (kRoot / "usr/bin").string() + "':$PATH XDG_DATA_DIRS='" +
-                          share.string() + ":/usr/share' GDK_PIXBUF_MODULE_FILE='" +
-                          (folder_ / "loaders.cache").string() + "' ";
+  ASSERT_EQ(Run(QUERY_LOADERS " " + ShellQuoted(loaders[0]) + " > loaders.cache").status, 0);
+  const std::string env = "PATH=" + ShellQuoted(kRoot / "usr/bin") +
+                          ":$PATH XDG_DATA_DIRS=" + ShellQuoted(share) +
+                          " GDK_PIXBUF_MODULE_FILE=" + ShellQuoted(folder_ / "loaders.cache") + " ";
   const std::string hwlEntry = ReadFile(kRoot / "usr/share/thumbnailers/kestrel-hwl.thumbnailer");
   EXPECT_NE(hwlEntry.find("\nMimeType=image/x-hwl;\n"), std::string::npos);
   int images = 0;
@@ -280,7 +287,8 @@ TEST_F(PackageTest, ThumbnailersAndImageLoaderWorkAsInstalled) {
     Image decoded{}, thumbnail{};
     ASSERT_EQ(ReadImageFile((folder_ / (name + ".png")).string(), &decoded), "");
     const CommandOutcome run =
-        Run(env + ThumbnailerCommand(hwlEntry, folder_ / (name + ".bin"), folder_ / "t.png", 512));
+        Run(env + ThumbnailerCommand(hwlEntry, folder_ / (name + ".bin"), folder_ / "t.png",
+                                     std::max(decoded.width, decoded.height)));
     ASSERT_EQ(run.status, 0) << name << ": " << run.out;
     ASSERT_EQ(ReadImageFile((folder_ / "t.png").string(), &thumbnail), "");
     EXPECT_EQ(thumbnail.width, decoded.width) << name;
@@ -299,13 +307,14 @@ TEST_F(PackageTest, ThumbnailersAndImageLoaderWorkAsInstalled) {
   const std::string texEntry =
       ReadFile(kRoot / "usr/share/thumbnailers/kestrel-texgen.thumbnailer");
   EXPECT_NE(texEntry.find("\nMimeType=application/x-texgen-program;\n"), std::string::npos);
-  const CommandOutcome tex = Run(
-      env + ThumbnailerCommand(texEntry, kSource / "data/bw_one.tex", folder_ / "tex.png", 256));
+  const fs::path program = kSource / "data/bw_one.tex";
+  const CommandOutcome tex =
+      Run(env + ThumbnailerCommand(texEntry, program, folder_ / "tex.png", 256));
   ASSERT_EQ(tex.status, 0) << tex.out;
-  ASSERT_EQ(Run(Installed("texgen") + " render '" + (kSource / "data/bw_one.tex").string() +
-                "' rendered.png --size 256")
-                .status,
-            0);
+  ASSERT_EQ(
+      Run(Installed("texgen") + " render " + ShellQuoted(program) + " rendered.png --size 256")
+          .status,
+      0);
   EXPECT_EQ(ReadFile(folder_ / "tex.png"), ReadFile(folder_ / "rendered.png"));
 }
 #endif  // QUERY_LOADERS: built with the image loader
