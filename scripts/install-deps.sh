@@ -3,14 +3,19 @@
 #   scripts/install-deps.sh build|run|test|assets|web|deb
 set -euo pipefail
 
+# libgdk-pixbuf-2.0-dev: the desktop's image loader for .hwl files (tools/pixbuf).
 build=(cmake make g++ pkg-config libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev
-       libgl1-mesa-dri libegl1 libegl-mesa0 libmpg123-dev libgtk-3-dev libpng-dev)
+       libgl1-mesa-dri libegl1 libegl-mesa0 libmpg123-dev libgtk-3-dev libpng-dev
+       libgdk-pixbuf-2.0-dev)
 # ffmpeg encodes captures (make run without a display, the capture tests, make bench).
 # GNU parallel, ssh and rsync spread a capture over cores and hosts (scripts/capture-farm.sh).
 run=(ffmpeg parallel openssh-client rsync)
 test=(ffmpeg libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool lame clang valgrind
       libclang-rt-14-dev libturbojpeg0-dev libstb-dev
-      parallel openssh-client openssh-server rsync)
+      parallel openssh-client openssh-server rsync
+      # The file types as a desktop finds them: gdk-pixbuf-thumbnailer, the MIME
+      # database, and xdg-mime with both of its ways to ask it (mimetype, gio).
+      libgdk-pixbuf2.0-bin shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin)
 assets=(lame sox imagemagick fonts-dejavu-core python3)
 # The manual pages (scdoc), the package (make deb: dpkg-shlibdeps finds ELF
 # files with `file`) and its checks in make test (man --warnings needs groff).

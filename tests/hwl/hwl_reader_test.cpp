@@ -1,106 +1,18 @@
 // Whole-file reading: refusals of hostile or truncated files, buffer rules.
 #include "hwl_fixtures.h"
+#include "hwl_hostile_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 
 #include <unistd.h>
 
 namespace {
 
-std::vector<std::vector<double>> Ramp(int width, int height, int planes) {
-  std::vector<std::vector<double>> source(planes, std::vector<double>(size_t(width) * height));
-  for (int p = 0; p < planes; ++p)
-    for (int i = 0; i < width * height; ++i) source[p][i] = (i * (p + 3) + (i / width) * 7) % 256;
-  return source;
-}
-
-void Put16(std::string& f, int at, uint16_t v) {
-  f[at] = static_cast<char>(v);
-  f[at + 1] = static_cast<char>(v >> 8);
-}
-
-void Put32(std::string& f, int at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) f[at + i] = static_cast<char>(v >> (8 * i));
-}
-
-struct HostileCase {
-  const char* name;
-  int bitsPerPixel;  // which valid file the mutation starts from
-  std::function<void(std::string&)> mutate;
-  HwlStatus expected;
-};
-
 TEST(HwlReader, RefusesHostileAndTruncatedFiles) {
-  const std::string grey = EncodeImage(Ramp(16, 16, 1), 16, 16, 1, 8);
-  const std::string colour = EncodeImage(Ramp(16, 16, 3), 16, 16, 1, 5);
-  using S = HwlStatus;
-  const HostileCase cases[] = {
-      {"empty file", 8, [](std::string& f) { f.clear(); }, S::kTruncated},
-      {"half a header", 8, [](std::string& f) { f.resize(20); }, S::kTruncated},
-      {"16 bits per pixel", 8, [](std::string& f) { f[7] = 16; }, S::kNotAnImage},
-      {"not an image comes first", 24,
-       [](std::string& f) {
-         f[7] = 0;
-         f[8] = 99;
-         f[33] = 0;
-       },
-       S::kNotAnImage},
-      {"levels 17", 8, [](std::string& f) { f[8] = 17; }, S::kBadLevels},
-      {"levels before value bits", 8,
-       [](std::string& f) {
-         f[8] = static_cast<char>(200);
-         f[33] = 0;
-       },
-       S::kBadLevels},
-      {"value bits 0", 8, [](std::string& f) { f[33] = 0; }, S::kBadValueBits},
-      {"value bits 9 in plane 2", 24, [](std::string& f) { f[35] = 9; }, S::kBadValueBits},
-      {"grey ignores planes 1 and 2", 8,
-       [](std::string& f) {
-         f[34] = 0;
-         f[35] = 77;
-         Put32(f, 13, 0xffffffff);
-       },
-       S::kOk},
-      {"width 0", 8, [](std::string& f) { Put16(f, 3, 0); }, S::kBadSize},
-      {"height 0", 8, [](std::string& f) { Put16(f, 5, 0); }, S::kBadSize},
-      {"width 16385", 8, [](std::string& f) { Put16(f, 3, 16385); }, S::kBadSize},
-      {"too many pixels", 24,
-       [](std::string& f) {
-         Put16(f, 3, 16384);
-         Put16(f, 5, 16384);
-       },
-       S::kBadSize},
-      {"cut in the scale tables", 24, [](std::string& f) { f.resize(36 + 30); }, S::kTruncated},
-      {"cut in the last block", 24, [](std::string& f) { f.pop_back(); }, S::kTruncated},
-      {"symbol count far beyond the file", 8, [](std::string& f) { Put32(f, 9, 0xffffffff); },
-       S::kTruncated},
-      {"value count far beyond the file", 24, [](std::string& f) { Put32(f, 29, 0xffffffff); },
-       S::kTruncated},
-      {"stream shorter than the plane", 8,
-       [](std::string& f) {
-         Put32(f, 9, 3);
-         Put32(f, 21, 0);
-       },
-       S::kOk},
-      {"size not a multiple of the stages", 8,
-       [](std::string& f) {
-         Put16(f, 3, 13);
-         Put16(f, 5, 11);
-       },
-       S::kOk},
-      {"stages larger than the image", 8,
-       [](std::string& f) {
-         Put16(f, 3, 3);
-         Put16(f, 5, 1);
-       },
-       S::kOk},
-  };
-  for (const HostileCase& c : cases) {
-    std::string file = c.bitsPerPixel == 8 ? grey : colour;
-    c.mutate(file);
+  for (const HostileFile& c : HostileFiles()) {
+    const std::string& file = c.bytes;
     std::vector<uint8_t> pixels = {1, 2, 3};
     HwlHeader header;
     HwlStatus status = LoadString(file, pixels, header);

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "headless_run.h"
 #include "image_io.h"
 #include "run_command.h"
+#include "thumbnailer_command.h"
 
 namespace {
 
@@ -181,21 +183,141 @@ TEST_F(PackageTest, DesktopEntryAndMetadataValidate) {
   EXPECT_NE(xml.find(std::string("version=\"") + KESTREL_VERSION + "\""), std::string::npos);
 }
 
+// The program's icon and its file types' (the names the MIME types give).
 TEST_F(PackageTest, IconsHaveTheSizesOfTheirFolders) {
-  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-    const std::string side = std::to_string(size);
-    Image icon{};
-    ASSERT_EQ(
-        ReadImageFile(
-            (kRoot / "usr/share/icons/hicolor" / (side + "x" + side) / "apps/kestrel.png").string(),
-            &icon),
-        "")
-        << size;
-    EXPECT_EQ(icon.width, size);
-    EXPECT_EQ(icon.height, size);
-    EXPECT_EQ(icon.channels, 4);  // transparent round the tile's corners
+  const std::string types = ReadFile(kRoot / "usr/share/mime/packages/kestrel.xml");
+  for (const char* icon : {"apps/kestrel.png", "mimetypes/image-x-hwl.png",
+                           "mimetypes/application-x-texgen-program.png"}) {
+    const std::string name = fs::path(icon).stem().string();
+    if (name != "kestrel") {
+      EXPECT_NE(types.find("<icon name=\"" + name + "\"/>"), std::string::npos) << icon;
+    }
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+      const std::string side = std::to_string(size);
+      Image image{};
+      ASSERT_EQ(
+          ReadImageFile((kRoot / "usr/share/icons/hicolor" / (side + "x" + side) / icon).string(),
+                        &image),
+          "")
+          << icon << " " << size;
+      EXPECT_EQ(image.width, size) << icon;
+      EXPECT_EQ(image.height, size) << icon;
+      EXPECT_EQ(image.channels, 4) << icon;  // transparent round the tile or the sheet
+    }
   }
 }
+
+// The MIME database of a system with the package installed, in `share`: the
+// system's types and the package's made into one by update-mime-database, as
+// shared-mime-info's trigger does.
+void MakeMimeDatabase(const fs::path& share) {
+  fs::create_directories(share / "mime/packages");
+  for (const fs::path& folder :
+       {fs::path("/usr/share/mime/packages"), kRoot / "usr/share/mime/packages"})
+    for (const auto& entry : fs::directory_iterator(folder))
+      fs::copy_file(entry.path(), share / "mime/packages" / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
+  ASSERT_EQ(RunCommand("update-mime-database " + ShellQuoted(share / "mime") + " 2>&1").status, 0);
+}
+
+// The installed file types as the desktop finds them, asked the two ways
+// xdg-mime asks (File::MimeInfo's `mimetype` on a plain desktop, gio on
+// GNOME). A .hwl is known by its bytes under any name; a .tex program by its
+// bytes where the name alone is TeX's too (gio), while `mimetype` lets a name
+// decide before weak magic; TeX stays TeX.
+TEST_F(PackageTest, FileTypesAreKnownByNameAndContent) {
+  const fs::path share = folder_ / "share";
+  MakeMimeDatabase(share);
+  fs::copy_file(kSource / "data/logo1.hwl", folder_ / "picture.hwl");
+  fs::copy_file(kSource / "data/logo1.hwl", folder_ / "picture.bin");
+  fs::copy_file(kSource / "data/bw_one.tex", folder_ / "program.tex");
+  fs::copy_file(kSource / "data/bw_one.tex", folder_ / "program.bin");
+  std::ofstream(folder_ / "paper.tex") << "% a TeX source\n\\documentclass{article}\n";
+  struct Case {
+    const char* file;
+    const char* plain;  // XDG_CURRENT_DESKTOP unset
+    const char* gnome;
+  };
+  const Case cases[] = {
+      {"picture.hwl", "image/x-hwl", "image/x-hwl"},
+      {"picture.bin", "image/x-hwl", "image/x-hwl"},
+      {"program.bin", "application/x-texgen-program", "application/x-texgen-program"},
+      {"program.tex", "text/x-tex", "application/x-texgen-program"},
+      {"paper.tex", "text/x-tex", "text/x-tex"},
+  };
+  const std::string dirs = "XDG_DATA_DIRS=" + ShellQuoted(share) + " ";
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run("env -u XDG_CURRENT_DESKTOP " + dirs + "xdg-mime query filetype " + c.file).out,
+              c.plain + std::string("\n"))
+        << c.file;
+    EXPECT_EQ(Run(dirs + "XDG_CURRENT_DESKTOP=GNOME xdg-mime query filetype " + c.file).out,
+              c.gnome + std::string("\n"))
+        << c.file;
+  }
+}
+
+#ifdef QUERY_LOADERS
+// The installed loader, registered as the trigger of Debian's gdk-pixbuf
+// does (gdk-pixbuf-query-loaders), serves the installed .hwl thumbnailer:
+// each show image, named .bin so only its bytes tell, asked at its own size
+// comes out with the pixels of the installed `hwl decode`, and asked smaller
+// is scaled. The .tex thumbnailer's command renders with the installed texgen.
+TEST_F(PackageTest, ThumbnailersAndImageLoaderWorkAsInstalled) {
+  const fs::path share = folder_ / "share";
+  MakeMimeDatabase(share);
+  std::vector<fs::path> loaders;
+  for (const auto& entry : fs::recursive_directory_iterator(kRoot / "usr/lib"))
+    if (entry.path().parent_path().filename() == "loaders") loaders.push_back(entry.path());
+  ASSERT_EQ(loaders.size(), 1u);
+  EXPECT_EQ(loaders[0].string().substr(kRoot.string().size()),
+            std::string(PIXBUF_MODULE_DIR) + "/libpixbufloader-hwl.so");
+  ASSERT_EQ(Run(QUERY_LOADERS " " + ShellQuoted(loaders[0]) + " > loaders.cache").status, 0);
+  const std::string env = "PATH=" + ShellQuoted(kRoot / "usr/bin") +
+                          ":$PATH XDG_DATA_DIRS=" + ShellQuoted(share) +
+                          " GDK_PIXBUF_MODULE_FILE=" + ShellQuoted(folder_ / "loaders.cache") + " ";
+  const std::string hwlEntry = ReadFile(kRoot / "usr/share/thumbnailers/kestrel-hwl.thumbnailer");
+  EXPECT_NE(hwlEntry.find("\nMimeType=image/x-hwl;\n"), std::string::npos);
+  int images = 0;
+  for (const auto& entry : fs::directory_iterator(kSource / "data")) {
+    if (entry.path().extension() != ".hwl") continue;
+    ++images;
+    const std::string name = entry.path().stem().string();
+    fs::copy_file(entry.path(), folder_ / (name + ".bin"));
+    ASSERT_EQ(Run(Installed("hwl") + " decode " + name + ".bin " + name + ".png").status, 0);
+    Image decoded{}, thumbnail{};
+    ASSERT_EQ(ReadImageFile((folder_ / (name + ".png")).string(), &decoded), "");
+    const CommandOutcome run =
+        Run(env + ThumbnailerCommand(hwlEntry, folder_ / (name + ".bin"), folder_ / "t.png",
+                                     std::max(decoded.width, decoded.height)));
+    ASSERT_EQ(run.status, 0) << name << ": " << run.out;
+    ASSERT_EQ(ReadImageFile((folder_ / "t.png").string(), &thumbnail), "");
+    EXPECT_EQ(thumbnail.width, decoded.width) << name;
+    ASSERT_EQ(thumbnail.channels, 3) << name;
+    EXPECT_TRUE(thumbnail.bytes == decoded.bytes) << name;
+  }
+  EXPECT_EQ(images, 8);
+  const CommandOutcome scaled =
+      Run(env + ThumbnailerCommand(hwlEntry, folder_ / "logo3.bin", folder_ / "small.png", 128));
+  ASSERT_EQ(scaled.status, 0) << scaled.out;
+  Image small{};
+  ASSERT_EQ(ReadImageFile((folder_ / "small.png").string(), &small), "");
+  EXPECT_EQ(small.width, 128);
+  EXPECT_EQ(small.height, 128);
+
+  const std::string texEntry =
+      ReadFile(kRoot / "usr/share/thumbnailers/kestrel-texgen.thumbnailer");
+  EXPECT_NE(texEntry.find("\nMimeType=application/x-texgen-program;\n"), std::string::npos);
+  const fs::path program = kSource / "data/bw_one.tex";
+  const CommandOutcome tex =
+      Run(env + ThumbnailerCommand(texEntry, program, folder_ / "tex.png", 256));
+  ASSERT_EQ(tex.status, 0) << tex.out;
+  ASSERT_EQ(
+      Run(Installed("texgen") + " render " + ShellQuoted(program) + " rendered.png --size 256")
+          .status,
+      0);
+  EXPECT_EQ(ReadFile(folder_ / "tex.png"), ReadFile(folder_ / "rendered.png"));
+}
+#endif  // QUERY_LOADERS: built with the image loader
 
 TEST_F(PackageTest, LintianFindsNoError) {
   std::vector<fs::path> packages;
