@@ -4,6 +4,7 @@
 #include "music.h"
 #include "show.h"
 #include "show_loop.h"
+#include "show_moment.h"
 #include "timeline.h"
 #include "window.h"
 
@@ -12,7 +13,9 @@ namespace {
 int32_t clockStart;
 bool clockMusicOn;
 
+// The checkpoints are made behind the loading screen, before the music starts.
 void StartTransportClock() {
+  MakeShowCheckpoints();
   StartShowMusic(clockMusicOn);
   SeekMusic(clockStart);
 }
@@ -42,11 +45,8 @@ TransportFrame BeginTransportPass(Transport* transport, int32_t clockMs) {
   gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   TransportFrame frame = NextFrame(transport, clockMs);
   CarryTransportCommand(frame.command);
+  if (frame.lands) ReplayShowUpTo(frame.time);
   demoTime = frame.time;
-  if (frame.enter) {
-    currentScene = -1;
-    frame.enter();
-  }
   DrawShowFrame(frame.time);
   return frame;
 }

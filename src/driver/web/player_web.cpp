@@ -14,6 +14,7 @@
 #include "dialog_web.h"
 #include "hud.h"
 #include "preload.h"
+#include "random.h"
 #include "settings.h"
 #include "show.h"
 #include "show_loop.h"
@@ -36,6 +37,7 @@ struct Player {
   ShowClock clock;
   PassRate rate;
   bool hiddenPause;  // paused because the page was hidden
+  uint32_t seed;     // the random numbers every show starts from, so Play again replays it
 };
 
 Player player;
@@ -72,6 +74,7 @@ EM_JS(void, PageDownloadFrame, (int ms), { Module.kestrelPlayer.downloadFrame(ms
 bool Ready() { return player.dataIn && (!showSettings.musicOn || WebMusicSettled()); }
 
 void StartPlayerShow() {
+  SeedRandom(player.seed);
   StartTransport(&player.transport, player.start);
   player.clock = TransportClock(player.start, showSettings.musicOn);
   player.hiddenPause = false;
@@ -207,6 +210,7 @@ void OpenPlayer(int32_t start, const std::string& note, bool noDialog) {
   player = Player{};
   player.start = start;
   player.note = note;
+  player.seed = RandomState();
   PageSetShowEnd(kShowEnd);
   for (int32_t blockStart : BlockStarts()) {
     TimelineBlock block = FindTimelineBlock(blockStart);
