@@ -9,8 +9,9 @@
 // the show at its time (show_moment.h): the driver brings the show to just
 // before that pass, so the frame and every set-up are those of the show
 // played from the start, wherever and in whichever direction it jumps.
-// While paused the frame is drawn at the held time every pass, but the
-// scenes' post callbacks do not run, so only the noise moves.
+// While paused the frame is drawn at the held time every pass without the
+// scenes' post callbacks, from the state held when the pause began or the
+// jump landed, so the same frame stays on screen (noise included).
 //
 // Loop: `[` and `]` set its start and end at the current time (a start at or
 // after the end moves the end to kShowEnd; an end at or before the start

@@ -5,6 +5,7 @@
 #include "show.h"
 #include "show_loop.h"
 #include "show_moment.h"
+#include "show_state.h"
 #include "timeline.h"
 #include "window.h"
 
@@ -12,6 +13,8 @@ namespace {
 
 int32_t clockStart;
 bool clockMusicOn;
+ShowState held;
+bool holding;
 
 // The checkpoints are made behind the loading screen, before the music starts.
 void StartTransportClock() {
@@ -25,6 +28,7 @@ void StartTransportClock() {
 ShowClock TransportClock(int32_t start, bool musicOn) {
   clockStart = start;
   clockMusicOn = musicOn;
+  holding = false;
   return ShowClock{StartTransportClock, ReadDemoClock, StopMusic, true};
 }
 
@@ -46,6 +50,15 @@ TransportFrame BeginTransportPass(Transport* transport, int32_t clockMs) {
   TransportFrame frame = NextFrame(transport, clockMs);
   CarryTransportCommand(frame.command);
   if (frame.lands) ReplayShowUpTo(frame.time);
+  // Held: every paused pass starts from the state its first one found.
+  if (frame.post) {
+    holding = false;
+  } else if (holding && !frame.lands) {
+    RestoreShowState(held);
+  } else {
+    SaveShowState(&held);
+    holding = true;
+  }
   demoTime = frame.time;
   DrawShowFrame(frame.time);
   return frame;
