@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int32_t kStepsPerCheckpoint = kCheckpointSpacing / kShowStep;
 static_assert(kCheckpointSpacing % kShowStep == 0, "checkpoints lie on the step");
 
 ShowState startState;
