@@ -35,6 +35,16 @@ void MakeShowCheckpoints() {
   RestoreShowState(startState);
 }
 
+bool MakeNextShowCheckpoint() {
+  const int32_t next = static_cast<int32_t>(checkpoints.size()) * kCheckpointSpacing;
+  if (next > kLastSlot) return false;
+  static ShowState live;
+  SaveShowState(&live);
+  ReplayShowUpTo(next + 1);
+  RestoreShowState(live);
+  return true;
+}
+
 void ReplayShowUpTo(int32_t t) {
   // The last pass on the step below t, and the checkpoint nearest before it.
   const int32_t last = t > 0 ? (t - 1) / kShowStep * kShowStep : -kShowStep;

@@ -7,7 +7,8 @@
 //
 // Getting there replays the passes (gl_replay.h) from the nearest checkpoint:
 // a saved ShowState every kCheckpointSpacing ms of the step, made the first
-// time a replay passes that point, or all at once by MakeShowCheckpoints.
+// time a replay passes that point, all at once by MakeShowCheckpoints, or
+// one at a time by MakeNextShowCheckpoint.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,10 @@ void NoteShowStart();
 // Replays the whole show once, keeping every checkpoint, then goes back to
 // the start.
 void MakeShowCheckpoints();
+// Makes the next checkpoint not made yet and leaves the show as it found
+// it: a player that cannot wait for them all at start makes one per frame.
+// False once all are made.
+bool MakeNextShowCheckpoint();
 // Leaves the show just before its pass at t (0..kLastSlot): every pass on
 // the step below t has run, none after.
 void ReplayShowUpTo(int32_t t);

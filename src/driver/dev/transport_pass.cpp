@@ -13,21 +13,22 @@ namespace {
 
 int32_t clockStart;
 bool clockMusicOn;
+bool clockCheckpointsFirst;
 ShowState held;
 bool holding;
 
-// The checkpoints are made behind the loading screen, before the music starts.
 void StartTransportClock() {
-  MakeShowCheckpoints();
+  if (clockCheckpointsFirst) MakeShowCheckpoints();
   StartShowMusic(clockMusicOn);
   SeekMusic(clockStart);
 }
 
 }  // namespace
 
-ShowClock TransportClock(int32_t start, bool musicOn) {
+ShowClock TransportClock(int32_t start, bool musicOn, bool checkpointsFirst) {
   clockStart = start;
   clockMusicOn = musicOn;
+  clockCheckpointsFirst = checkpointsFirst;
   holding = false;
   return ShowClock{StartTransportClock, ReadDemoClock, StopMusic, true};
 }

@@ -9,9 +9,10 @@
 #include "clock.h"
 #include "transport.h"
 
-// The music (music.h), started at `start`; with musicOn false, silent. Its
-// start makes the show's checkpoints (show_moment.h) first.
-ShowClock TransportClock(int32_t start, bool musicOn);
+// The music (music.h), started at `start`; with musicOn false, silent. With
+// checkpointsFirst its start makes all of the show's checkpoints
+// (show_moment.h) first, behind the loading screen.
+ShowClock TransportClock(int32_t start, bool musicOn, bool checkpointsFirst);
 
 // The music calls for a command of the transport.
 void CarryTransportCommand(TransportCommand command);

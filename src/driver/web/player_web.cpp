@@ -18,6 +18,7 @@
 #include "settings.h"
 #include "show.h"
 #include "show_loop.h"
+#include "show_moment.h"
 #include "show_time.h"
 #include "timeline.h"
 #include "transport_pass.h"
@@ -76,7 +77,9 @@ bool Ready() { return player.dataIn && (!showSettings.musicOn || WebMusicSettled
 void StartPlayerShow() {
   SeedRandom(player.seed);
   StartTransport(&player.transport, player.start);
-  player.clock = TransportClock(player.start, showSettings.musicOn);
+  // The checkpoints come one per frame as the show plays: made at Go!, they
+  // would hold its first frame back for a whole replay of the show.
+  player.clock = TransportClock(player.start, showSettings.musicOn, false);
   player.hiddenPause = false;
   StartShow(player.clock);
   StartPassRate(&player.rate);
@@ -100,6 +103,7 @@ void PagePass() {
     DrawHud(HudLines(player.transport, frame.time, player.rate.frameMs), showSettings.width,
             showSettings.height);
   EndTransportPass(frame);
+  MakeNextShowCheckpoint();
   NotePass(&player.rate);
   const Transport& tr = player.transport;
   PageShowState(frame.time, tr.paused, tr.looping, tr.loopStart, tr.loopEnd, player.rate.frameMs,
