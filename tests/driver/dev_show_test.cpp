@@ -245,11 +245,11 @@ TEST_F(DevShow, PausedJumpsDrawTheScreenshotOfTheirTime) {
     int32_t ms;
     size_t depthEdges;  // pixels the window's deeper depth buffer may change
   } jumps[] = {
-      {"4", "1:08.511 - S4", 68511, 40},         {"Right", "1:09.511 - S4", 69511, 40},
+      {"4", "1:08.511 - S4", 68511, 40},          {"Right", "1:09.511 - S4", 69511, 40},
       {"shift+Left", "1:09.411 - S4", 69411, 40}, {"Next", "1:19.411 - S4", 79411, 40},
-      {"5", "0:35.831 - S5", 35831, 0},          {"Prior", "0:25.831 - S2", 25831, 0},
-      {"6", "1:38.883 - S6", 98883, 0},          {"Left", "1:37.883 - S5", 97883, 0},
-      {"7", "2:20.008 - S7", 140008, 0},         {"Home", "0:00.000 - S1", 0, 0},
+      {"5", "0:35.831 - S5", 35831, 0},           {"Prior", "0:25.831 - S2", 25831, 0},
+      {"6", "1:38.883 - S6", 98883, 0},           {"Left", "1:37.883 - S5", 97883, 0},
+      {"7", "2:20.008 - S7", 140008, 0},          {"Home", "0:00.000 - S1", 0, 0},
   };
   std::string times;
   std::vector<Image> frames;
@@ -261,9 +261,9 @@ TEST_F(DevShow, PausedJumpsDrawTheScreenshotOfTheirTime) {
     times += std::to_string(jump.ms);
   }
   EXPECT_TRUE(Quit()) << Errors();
-  HeadlessRun shots = RunHeadless(KESTREL_BINARY, folder_,
-                                  {"--screenshot", times, "--out", "shots", "--size", "160x120",
-                                   "--seed", "3"});
+  HeadlessRun shots =
+      RunHeadless(KESTREL_BINARY, folder_,
+                  {"--screenshot", times, "--out", "shots", "--size", "160x120", "--seed", "3"});
   ASSERT_EQ(shots.status, 0) << shots.err;
   for (size_t i = 0; i < frames.size(); ++i) {
     Image shot{};

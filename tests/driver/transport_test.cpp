@@ -52,7 +52,8 @@ std::string Play(int32_t start, const std::string& steps) {
       if (!frames.empty()) frames += ' ';
       frames += std::to_string(frame.time);
       char landing[16] = "";
-      if (frame.lands) std::snprintf(landing, sizeof landing, ":S%d", FindTimelineBlock(frame.time).scene);
+      if (frame.lands)
+        std::snprintf(landing, sizeof landing, ":S%d", FindTimelineBlock(frame.time).scene);
       frames += landing;
       if (!frame.post) frames += "=";
     } else if (step[0] == '+' || (step[0] == '-' && step.size() > 1)) {

@@ -62,9 +62,9 @@ struct Transport {
 };
 
 struct TransportFrame {
-  int32_t time;         // demoTime of this pass
-  bool lands;           // a jump: the show is brought to its moment at `time` first
-  bool post;            // run the post callback after the swap
+  int32_t time;  // demoTime of this pass
+  bool lands;    // a jump: the show is brought to its moment at `time` first
+  bool post;     // run the post callback after the swap
   TransportCommand command;
 };
 

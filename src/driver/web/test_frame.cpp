@@ -9,8 +9,8 @@
 
 #include "clock.h"
 #include "gl.h"
-#include "settings.h"
 #include "gl_replay.h"
+#include "settings.h"
 #include "show_loop.h"
 #include "show_moment.h"
 
