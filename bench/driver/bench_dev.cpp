@@ -6,6 +6,10 @@
 //           shows it, next to the file's own decode (or generation) time.
 // The goal: each within one frame at 60 fps (16.7 ms) of the plain pass,
 // plus the file's own decode time.
+//   jumps:  landing on the show at 10 times spread over it (show_moment.h),
+//           from the checkpoints and, beside it, by a replay from 0, then
+//           drawing that frame; and 1 s steps forward (goal: a jump within
+//           100 ms, a 1 s step within one frame), with the machine's load.
 #include <SDL.h>
 #include <unistd.h>
 
@@ -25,6 +29,8 @@
 #include "options.h"
 #include "settings.h"
 #include "show.h"
+#include "show_loop.h"
+#include "show_moment.h"
 
 namespace {
 
@@ -73,6 +79,52 @@ double ReloadMs(const char* file, const std::vector<std::string>& versions) {
     ms.push_back(Ms(begin));
   }
   return Median(ms);
+}
+
+// The load averages over 1, 5 and 15 minutes, as uptime prints them.
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  double one = 0, five = 0, fifteen = 0;
+  in >> one >> five >> fifteen;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
+  return text;
+}
+
+void BenchJumps() {
+  std::printf("jumps, 640x480 headless, load average %s before\n", LoadAverage().c_str());
+  std::printf("  %8s %12s %14s %10s\n", "show ms", "checkpoint", "replay from 0", "its frame");
+  for (int i = 0; i < 10; ++i) {
+    const int32_t t = 7000 + i * 15000 + i * 137;  // off the step, every scene
+    ReleaseShowCheckpoints();
+    auto begin = Clock::now();
+    ReplayShowUpTo(t);
+    double fromZero = Ms(begin);
+    MakeShowCheckpoints();
+    begin = Clock::now();
+    ReplayShowUpTo(t);
+    double fromCheckpoint = Ms(begin);
+    begin = Clock::now();
+    demoTime = t;
+    DrawShowFrame(t);
+    gl.glFinish();
+    std::printf("  %8d %9.2f ms %11.2f ms %7.1f ms\n", t, fromCheckpoint, fromZero, Ms(begin));
+  }
+  std::vector<double> steps;
+  for (int32_t t = 1000; t + 1000 <= kShowEnd; t += 1000) {
+    ReplayShowUpTo(t - 510);
+    auto begin = Clock::now();
+    ReplayShowUpTo(t + 490);
+    steps.push_back(Ms(begin));
+  }
+  std::printf("  1 s step forward, median of %zu: %.2f ms, the slowest %.2f ms\n", steps.size(),
+              Median(steps), *std::max_element(steps.begin(), steps.end()));
+  ReleaseShowCheckpoints();
+  auto begin = Clock::now();
+  MakeShowCheckpoints();
+  std::printf("  checkpoints: %.0f ms to make, %.1f MB held\n", Ms(begin),
+              ShowCheckpointBytes() / 1048576.0);
+  std::printf("  load average %s after\n", LoadAverage().c_str());
 }
 
 }  // namespace
@@ -132,6 +184,7 @@ int main() {
   }
   double generateMs = Median(generations);
   double programMs = ReloadMs("data/bw_one.tex", {program});
+  BenchJumps();
   StopDevShow();
   SDL_Quit();
   fs::remove_all(folder);

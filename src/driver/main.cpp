@@ -54,7 +54,7 @@ void LoadWhileDialogIsOpen() {
 
 int PlayShow(const Options& options) {
   ShowClock clock = MusicClock(options.start, showSettings.musicOn);
-  StartShow(clock);
+  StartShow(clock, options.start);
   RunMainLoop(clock);
   StopShow(clock);
   return 0;

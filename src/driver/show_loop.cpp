@@ -13,6 +13,7 @@
 #include "report.h"
 #include "settings.h"
 #include "show.h"
+#include "show_moment.h"
 #include "timeline.h"
 #include "window.h"
 
@@ -61,7 +62,7 @@ void ReleaseShowTextures(ShowFileRelease release) {
 
 }  // namespace
 
-void StartShow(const ShowClock& clock) {
+void StartShow(const ShowClock& clock, int32_t openAt) {
   StartPreload();
   FinishGlWarmup();
   OpenShowWindow();
@@ -77,8 +78,8 @@ void StartShow(const ShowClock& clock) {
   emkLightVolumeSetDirection(&lightVolume, lightVolumeDir.x, lightVolumeDir.y, lightVolumeDir.z);
   emkLightVolumeUpdateStep(&lightVolume);
   emkCameraCreate(&camera, 0, 0, 0, 0, 0, -1, 0, 1, 0);
-  emkParticleCreate(&particlesA, 400);
-  emkParticleCreate(&particlesB, 200);
+  emkParticleCreate(&particlesA, kParticlesA);
+  emkParticleCreate(&particlesB, kParticlesB);
   LoadStep(2);
 
   LoadStep(3);
@@ -88,6 +89,8 @@ void StartShow(const ShowClock& clock) {
   WaitPreload();
   BuildTimeline();
   ShowLoadingProgress(1.0);
+  NoteShowStart();
+  if (openAt > 0) ReplayShowUpTo(openAt);
   ReleaseShowTextures(ShowFileRelease::kAfterLoading);
   SetVerticalSync(clock.realTime);
   clock.start();
@@ -127,6 +130,7 @@ void DrawShowFrame(int32_t t) {
 
 void StopShow(const ShowClock& clock) {
   clock.stop();
+  ReleaseShowCheckpoints();
   FinishPreload();
   ReleaseShowTextures(ShowFileRelease::kBeforeLightVolume);
   emkLightVolumeDestroy(&lightVolume);

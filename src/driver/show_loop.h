@@ -17,8 +17,9 @@ constexpr int32_t kShowEnd = 145400;
 double NoiseOverlayAlpha(int32_t t);
 
 // Opens the window with showSettings, shows the loading screen while every
-// show object is created, builds the Timeline and starts the clock.
-void StartShow(const ShowClock& clock);
+// show object is created, builds the Timeline, brings the show to just
+// before its pass at openAt (show_moment.h) and starts the clock.
+void StartShow(const ShowClock& clock, int32_t openAt = 0);
 void RunMainLoop(const ShowClock& clock);
 // One pass of the loop; false when the loop ends after it. RunMainLoop runs
 // passes until then; the browser, which must get control back between

@@ -30,7 +30,8 @@ constexpr int kSpriteFloats = VertexFloats(kStXyz);
 float flares[kSpriteVertices * kSpriteFloats];
 float glows[kSpriteVertices * kSpriteFloats];
 
-emkVec3 lightVolumeQuad[4];
+// The panel the light volume is cast from: fixed, so no pass leaves it to the next.
+constexpr emkVec3 lightVolumeQuad[4] = {{-1, -1, 2.3}, {1, -1, 2.3}, {1, 1, 2.3}, {-1, 1, 2.3}};
 
 // One corner of a flare sprite: its offset from the centre in half-sizes, and
 // its texture coordinate. Quads in the x-y, y-z and x-z planes.
@@ -83,10 +84,6 @@ void DrawPanelGroup(int panels) {
 
 void LightRingsInit() {
   if (!EnterScene(kSceneLightRings, -5)) return;
-  lightVolumeQuad[0] = {-1, -1, 2.3};
-  lightVolumeQuad[1] = {1, -1, 2.3};
-  lightVolumeQuad[2] = {1, 1, 2.3};
-  lightVolumeQuad[3] = {-1, 1, 2.3};
   for (int i = 1; i <= kParticles; ++i) {
     ParticleRecord& p = particlesA.particles[i];
     p.pos.x = RandomInt(300) / 10.0 - 15;

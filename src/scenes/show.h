@@ -17,9 +17,12 @@
 extern int32_t demoTime;      // DemoClock ms read for the current pass (T)
 extern int32_t currentScene;  // scene code whose set-up ran last (scenes.h)
 
+constexpr int32_t kParticlesA = 400;
+constexpr int32_t kParticlesB = 200;
+
 extern emkCamera camera;
-extern emkParticle particlesA;  // 400 particles
-extern emkParticle particlesB;  // 200 particles
+extern emkParticle particlesA;  // kParticlesA particles
+extern emkParticle particlesB;  // kParticlesB particles
 extern emkLightVolume lightVolume;
 extern emkVec3 lightVolumeDir;  // direction S4 hands to lightVolume; starts (0.02, 0.1, 0.8)
 

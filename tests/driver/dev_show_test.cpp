@@ -143,6 +143,14 @@ class DevShow : public testing::Test {
   std::string display_, authority_, window_;
 };
 
+// What P and --screenshot name the frame at ms.
+std::string FrameFile(int32_t ms) {
+  std::string name = "frame_";
+  name += std::to_string(ms);
+  name += ".png";
+  return name;
+}
+
 // The centre pixel, RGB.
 std::vector<int> Centre(const Image& image) {
   size_t at = (size_t(image.height / 2) * image.width + image.width / 2) * image.channels;
@@ -210,6 +218,60 @@ TEST_F(DevShow, KeysMoveTheShowAndAChangedImageAppears) {
 
   EXPECT_TRUE(Quit()) << Errors();
   EXPECT_FALSE(fs::exists(folder_ / "error.txt"));
+}
+
+// Pixels (of width * height) that differ between two frames of the same size.
+size_t PixelsApart(const Image& a, const Image& b) {
+  size_t apart = 0;
+  for (size_t p = 0; p + 2 < a.bytes.size() && p + 2 < b.bytes.size(); p += 3)
+    apart += a.bytes[p] != b.bytes[p] || a.bytes[p + 1] != b.bytes[p + 1] ||
+             a.bytes[p + 2] != b.bytes[p + 2];
+  return apart;
+}
+
+// Paused jumps by every kind of key land on the show at the new time: the
+// frame on screen is, byte for byte, the one --screenshot takes of that time
+// (the maker's checkpoints restored, against a replay from 0). The X
+// server's GL gives the window a 24-bit depth buffer where the headless one
+// has 16 bits, so in S4, the one scene drawn with depth testing, a few edge
+// pixels of its panels may fall the other way; a wrong state would move the
+// whole picture.
+TEST_F(DevShow, PausedJumpsDrawTheScreenshotOfTheirTime) {
+  ASSERT_NO_FATAL_FAILURE(StartShow("--dev --mute --size 160x120 --seed 3"));
+  ExpectTitleAfter("space", "paused");
+  const struct {
+    const char* keys;
+    const char* title;
+    int32_t ms;
+    size_t depthEdges;  // pixels the window's deeper depth buffer may change
+  } jumps[] = {
+      {"4", "1:08.511 - S4", 68511, 40},          {"Right", "1:09.511 - S4", 69511, 40},
+      {"shift+Left", "1:09.411 - S4", 69411, 40}, {"Next", "1:19.411 - S4", 79411, 40},
+      {"5", "0:35.831 - S5", 35831, 0},           {"Prior", "0:25.831 - S2", 25831, 0},
+      {"6", "1:38.883 - S6", 98883, 0},           {"Left", "1:37.883 - S5", 97883, 0},
+      {"7", "2:20.008 - S7", 140008, 0},          {"Home", "0:00.000 - S1", 0, 0},
+  };
+  std::string times;
+  std::vector<Image> frames;
+  for (const auto& jump : jumps) {
+    ExpectTitleAfter(jump.keys, jump.title);
+    ASSERT_FALSE(HasFailure());
+    frames.push_back(TakeFrame(FrameFile(jump.ms), 1));
+    if (!times.empty()) times += ',';
+    times += std::to_string(jump.ms);
+  }
+  EXPECT_TRUE(Quit()) << Errors();
+  HeadlessRun shots =
+      RunHeadless(KESTREL_BINARY, folder_,
+                  {"--screenshot", times, "--out", "shots", "--size", "160x120", "--seed", "3"});
+  ASSERT_EQ(shots.status, 0) << shots.err;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    Image shot{};
+    ASSERT_EQ(ReadImageFile((folder_ / "shots" / FrameFile(jumps[i].ms)).string(), &shot), "");
+    ASSERT_EQ(shot.bytes.size(), frames[i].bytes.size());
+    EXPECT_LE(PixelsApart(shot, frames[i]), jumps[i].depthEdges)
+        << jumps[i].keys << " to " << jumps[i].ms;
+  }
 }
 
 // A full disk, made without privileges: a file-size limit, with SIGXFSZ

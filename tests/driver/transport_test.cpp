@@ -2,11 +2,11 @@
 // presses, clock steps and frames, and the show times and set-ups it gives.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
 
-#include "scenes.h"
 #include "show_loop.h"
 #include "transport.h"
 
@@ -36,17 +36,9 @@ const std::map<std::string, DevKey> kKeys = {
     {"[", DevKey::kLoopStart},     {"]", DevKey::kLoopEnd},          {"L", DevKey::kLoopToggle},
 };
 
-std::string SceneOf(SceneCallback init) {
-  const std::map<SceneCallback, std::string> names = {
-      {OpeningInit, "S1"},   {SpindleInit, "S2"}, {SpiralWebInit, "S3"}, {LightRingsInit, "S4"},
-      {GlareWaveInit, "S5"}, {VortexInit, "S6"},  {ClosingInit, "S7"}};
-  auto found = names.find(init);
-  return found == names.end() ? "?" : found->second;
-}
-
 // Steps: a key name presses it; +N / -N moves the fake clock (when playing);
-// f draws a frame. Each frame reads "<time>", then ":S<n>" when it enters a
-// block afresh (set-up of that scene), then "=" when paused (no post callback).
+// f draws a frame. Each frame reads "<time>", then ":S<n>" when it lands from a
+// jump (in a block of scene S<n>), then "=" when paused (no post callback).
 std::string Play(int32_t start, const std::string& steps) {
   Transport transport;
   StartTransport(&transport, start);
@@ -59,7 +51,10 @@ std::string Play(int32_t start, const std::string& steps) {
       Apply(&music, frame.command);
       if (!frames.empty()) frames += ' ';
       frames += std::to_string(frame.time);
-      if (frame.enter) frames.append(":").append(SceneOf(frame.enter));
+      char landing[16] = "";
+      if (frame.lands)
+        std::snprintf(landing, sizeof landing, ":S%d", FindTimelineBlock(frame.time).scene);
+      frames += landing;
       if (!frame.post) frames += "=";
     } else if (step[0] == '+' || (step[0] == '-' && step.size() > 1)) {
       if (!music.paused) music.clock += std::stoi(step);
@@ -125,10 +120,10 @@ TEST(Transport, SeekFromOutside) {
     int32_t start;
     int64_t to;
     int32_t lands;
-    const char* scene;
-  } cases[] = {{0, 75000, 75000, "S4"},        {100000, 50000, 50000, "S3"},
-               {50000, 50100, 50100, "S3"},    {1000, -20, 0, "S1"},
-               {1000, 200000, kShowEnd, "S7"}, {1000, int64_t{1} << 40, kShowEnd, "S7"}};
+    int32_t scene;
+  } cases[] = {{0, 75000, 75000, 4},        {100000, 50000, 50000, 3},
+               {50000, 50100, 50100, 3},    {1000, -20, 0, 1},
+               {1000, 200000, kShowEnd, 7}, {1000, int64_t{1} << 40, kShowEnd, 7}};
   for (const auto& c : cases) {
     Transport transport;
     StartTransport(&transport, c.start);
@@ -138,7 +133,8 @@ TEST(Transport, SeekFromOutside) {
     EXPECT_EQ(command.ms, c.lands) << c.to;
     TransportFrame frame = NextFrame(&transport, command.ms);
     EXPECT_EQ(frame.time, c.lands) << c.to;
-    EXPECT_EQ(SceneOf(frame.enter), c.scene) << c.to;
+    EXPECT_TRUE(frame.lands) << c.to;
+    EXPECT_EQ(FindTimelineBlock(frame.time).scene, c.scene) << c.to;
   }
 }
 

@@ -40,7 +40,7 @@ constexpr const char* kSeed = "7";
 
 struct SceneShot {
   const char* name;
-  int start;  // the clock starts here, inside the scene's set-up window
+  int start;  // drawn from here on; the steps before it are replayed
   int time;   // frame compared
 };
 

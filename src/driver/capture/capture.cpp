@@ -110,6 +110,9 @@ int RunCapture(const Options& options) {
   std::vector<int32_t> passes = CapturePassTimes(frames, BlockStarts(), options.start, options.end);
   int32_t first = options.framesGiven ? options.firstFrame : 0;
   if (options.framesGiven) KeepSegment(first, options.endFrame, &frames, &passes);
+  std::vector<int32_t> leadIn =
+      CaptureLeadIn(options.start, options.end, options.fps, BlockStarts());
+  passes.insert(passes.begin(), leadIn.begin(), leadIn.end());
   int32_t paddedW = width, paddedH = height;
   if (options.padAspectW)
     PaddedSize(width, height, options.padAspectW, options.padAspectH, &paddedW, &paddedH);

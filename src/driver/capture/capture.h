@@ -5,8 +5,9 @@
 
 #include "options.h"
 
-// Renders from options.start in 20 ms steps up to each screenshot time and
-// writes <outDir>/frame_<ms>.png. Returns the exit status.
+// Renders the show at each screenshot time (show_moment.h: from 0 on its
+// fixed step, whatever options.start) and writes <outDir>/frame_<ms>.png.
+// Returns the exit status.
 int RunScreenshots(const Options& options);
 
 // Renders options.fps frames per second from options.start up to options.end

@@ -15,6 +15,8 @@
 #include "output_file.h"
 #include "read_back.h"
 #include "show_loop.h"
+#include "show_moment.h"
+#include "show_state.h"
 #include "window.h"
 
 namespace {
@@ -134,8 +136,15 @@ bool CreateFrameSink(FrameSink* sink, FrameSinkSpec spec, std::string* error) {
 }
 
 void RunMainLoopInto(const ShowClock& clock, FrameSink* sink) {
+  static ShowState offStep;
   for (;;) {
-    bool drawn = FrameAt(sink, PeekSteppedClock()) >= 0;
+    int32_t next = PeekSteppedClock();
+    bool drawn = FrameAt(sink, next) >= 0;
+    // A picture between two steps leaves no trace, so the pictures after it
+    // are still the show at their times.
+    bool aside =
+        sink->spec.output == FrameOutput::kScreenshots && next >= 0 && next % kShowStep != 0;
+    if (aside) SaveShowState(&offStep);
     auto begin = std::chrono::steady_clock::now();
     if (drawn) EndGlReplay();
     else BeginGlReplay();
@@ -143,6 +152,7 @@ void RunMainLoopInto(const ShowClock& clock, FrameSink* sink) {
     bool taken = t >= 0 && drawn && TakeFrame(sink, t);
     if (sink->failed || (taken && stopSignal)) emkWindow.running = false;
     bool more = t >= 0 && EndMainLoopPass(t);
+    if (aside) RestoreShowState(offStep);
     if (!drawn && t >= 0) {
       ++sink->replayed;
       sink->replaySeconds +=

@@ -58,7 +58,9 @@ bool CreateFrameSink(FrameSink* sink, FrameSinkSpec spec, std::string* error);
 // The show's main loop on a SteppedClock, the sink taking each of its frames
 // before the swap; the passes between them are replayed. It also ends as
 // soon as a write has failed, and after the frame just taken once a stop
-// signal (CatchStopSignals) has come.
+// signal (CatchStopSignals) has come. A screenshot between two steps of the
+// show (show_moment.h) is taken aside: the show goes on as if it had not
+// been drawn.
 void RunMainLoopInto(const ShowClock& clock, FrameSink* sink);
 
 // Writes what is queued and ends the writer and the output (a video gets its

@@ -31,6 +31,14 @@ std::vector<int32_t> CapturePassTimes(const std::vector<int32_t>& frames,
   return times;
 }
 
+std::vector<int32_t> CaptureLeadIn(int32_t start, int32_t end, int32_t fps,
+                                   const std::vector<int32_t>& blockStarts) {
+  std::vector<int32_t> passes =
+      CapturePassTimes(CaptureFrameTimes(0, end, fps), blockStarts, 0, end);
+  passes.erase(std::lower_bound(passes.begin(), passes.end(), start), passes.end());
+  return passes;
+}
+
 void KeepSegment(int32_t first, int32_t end, std::vector<int32_t>* frames,
                  std::vector<int32_t>* passes) {
   int32_t last = (*frames)[end - 1];

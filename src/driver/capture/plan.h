@@ -31,6 +31,15 @@ std::vector<int32_t> CapturePassTimes(const std::vector<int32_t>& frames,
                                       const std::vector<int32_t>& blockStarts, int32_t start,
                                       int32_t end);
 
+// The whole run's passes before `start` (frames and block-start passes of
+// CapturePassTimes from 0): a capture from a later start replays them first,
+// as a segment does, so its frames are the whole run's wherever their times
+// meet (a start on the whole run's frame times: a multiple of 100 ms at 30
+// fps, of 50 ms at 60, of 20 ms at 50, where the passes are the show's own
+// fixed step of show_moment.h).
+std::vector<int32_t> CaptureLeadIn(int32_t start, int32_t end, int32_t fps,
+                                   const std::vector<int32_t>& blockStarts);
+
 // Keeps frames first..end-1 of the run's `frames`, and of its `passes` those
 // up to the last frame kept. Needs 0 <= first < end <= frames->size().
 void KeepSegment(int32_t first, int32_t end, std::vector<int32_t>* frames,

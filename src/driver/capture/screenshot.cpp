@@ -9,10 +9,9 @@
 #include "frame_sink.h"
 #include "settings.h"
 #include "show_loop.h"
+#include "show_moment.h"
 
 namespace {
-
-constexpr int32_t kFrameStep = 20;  // ms of show time between two rendered frames
 
 // Returns 1 for the exit status.
 int Fail(const std::string& line) {
@@ -38,7 +37,8 @@ int RunScreenshots(const Options& options) {
                         {},
                         false};
   if (!CreateFrameSink(&sink, std::move(spec), &problem)) return Fail(problem);
-  ShowClock clock = SteppedClock(StepTimes(options.start, kFrameStep, options.screenshots));
+  // From 0 whatever --start says: a picture is the show at its time.
+  ShowClock clock = SteppedClock(StepTimes(0, kShowStep, options.screenshots));
   StartShow(clock);
   RunMainLoopInto(clock, &sink);
   StopShow(clock);

@@ -106,7 +106,7 @@ void WriteFrame(int32_t t) {
 void StartDevShow(const Options& options) {
   dev = DevShow{};
   StartTransport(&dev.transport, options.start);
-  devClock = TransportClock(options.start, showSettings.musicOn);
+  devClock = TransportClock(options.start, showSettings.musicOn, true);
   StartShow(devClock);
   StartReload();
   Say("data from " + ShowDataFolder() + "/: changed images reload at once");

@@ -70,7 +70,7 @@ TransportCommand PressKey(Transport* transport, DevKey key) {
 }
 
 TransportFrame NextFrame(Transport* transport, int32_t clockMs) {
-  TransportFrame frame = {transport->time, nullptr, !transport->paused, {MusicCommand::kNone, 0}};
+  TransportFrame frame = {transport->time, false, !transport->paused, {MusicCommand::kNone, 0}};
   if (!transport->paused) {
     int32_t t = std::clamp(clockMs, 0, kShowEnd);
     if (!transport->jumped) t = std::max(t, transport->time);
@@ -84,7 +84,7 @@ TransportFrame NextFrame(Transport* transport, int32_t clockMs) {
     }
     transport->time = frame.time = t;
   }
-  if (transport->jumped) frame.enter = FindTimelineBlock(frame.time).init;
+  frame.lands = transport->jumped;
   transport->jumped = false;
   return frame;
 }

@@ -5,12 +5,13 @@
 //
 // Times are show milliseconds, always within 0..kShowEnd: a seek clamps, and
 // the clock reaching kShowEnd pauses there (the show does not end). Between
-// seeks the time never goes back. After any jump the next frame enters the
-// block that owns its time: the driver clears currentScene and runs that
-// block's set-up once, so a scene is set up afresh wherever the jump lands,
-// also outside the first 101 ms of its block and backwards into the same
-// scene. While paused the frame is drawn at the held time every pass, but
-// the scenes' post callbacks do not run, so only the noise moves.
+// seeks the time never goes back. After any jump the next frame lands on
+// the show at its time (show_moment.h): the driver brings the show to just
+// before that pass, so the frame and every set-up are those of the show
+// played from the start, wherever and in whichever direction it jumps.
+// While paused the frame is drawn at the held time every pass without the
+// scenes' post callbacks, from the state held when the pause began or the
+// jump landed, so the same frame stays on screen (noise included).
 //
 // Loop: `[` and `]` set its start and end at the current time (a start at or
 // after the end moves the end to kShowEnd; an end at or before the start
@@ -61,9 +62,9 @@ struct Transport {
 };
 
 struct TransportFrame {
-  int32_t time;         // demoTime of this pass
-  SceneCallback enter;  // set-up to run after clearing currentScene; null: none
-  bool post;            // run the post callback after the swap
+  int32_t time;  // demoTime of this pass
+  bool lands;    // a jump: the show is brought to its moment at `time` first
+  bool post;     // run the post callback after the swap
   TransportCommand command;
 };
 

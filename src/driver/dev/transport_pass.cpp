@@ -4,6 +4,8 @@
 #include "music.h"
 #include "show.h"
 #include "show_loop.h"
+#include "show_moment.h"
+#include "show_state.h"
 #include "timeline.h"
 #include "window.h"
 
@@ -11,17 +13,23 @@ namespace {
 
 int32_t clockStart;
 bool clockMusicOn;
+bool clockCheckpointsFirst;
+ShowState held;
+bool holding;
 
 void StartTransportClock() {
+  if (clockCheckpointsFirst) MakeShowCheckpoints();
   StartShowMusic(clockMusicOn);
   SeekMusic(clockStart);
 }
 
 }  // namespace
 
-ShowClock TransportClock(int32_t start, bool musicOn) {
+ShowClock TransportClock(int32_t start, bool musicOn, bool checkpointsFirst) {
   clockStart = start;
   clockMusicOn = musicOn;
+  clockCheckpointsFirst = checkpointsFirst;
+  holding = false;
   return ShowClock{StartTransportClock, ReadDemoClock, StopMusic, true};
 }
 
@@ -42,11 +50,17 @@ TransportFrame BeginTransportPass(Transport* transport, int32_t clockMs) {
   gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   TransportFrame frame = NextFrame(transport, clockMs);
   CarryTransportCommand(frame.command);
-  demoTime = frame.time;
-  if (frame.enter) {
-    currentScene = -1;
-    frame.enter();
+  if (frame.lands) ReplayShowUpTo(frame.time);
+  // Held: every paused pass starts from the state its first one found.
+  if (frame.post) {
+    holding = false;
+  } else if (holding && !frame.lands) {
+    RestoreShowState(held);
+  } else {
+    SaveShowState(&held);
+    holding = true;
   }
+  demoTime = frame.time;
   DrawShowFrame(frame.time);
   return frame;
 }

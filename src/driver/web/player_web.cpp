@@ -14,9 +14,11 @@
 #include "dialog_web.h"
 #include "hud.h"
 #include "preload.h"
+#include "random.h"
 #include "settings.h"
 #include "show.h"
 #include "show_loop.h"
+#include "show_moment.h"
 #include "show_time.h"
 #include "timeline.h"
 #include "transport_pass.h"
@@ -36,6 +38,7 @@ struct Player {
   ShowClock clock;
   PassRate rate;
   bool hiddenPause;  // paused because the page was hidden
+  uint32_t seed;     // the random numbers every show starts from, so Play again replays it
 };
 
 Player player;
@@ -72,8 +75,11 @@ EM_JS(void, PageDownloadFrame, (int ms), { Module.kestrelPlayer.downloadFrame(ms
 bool Ready() { return player.dataIn && (!showSettings.musicOn || WebMusicSettled()); }
 
 void StartPlayerShow() {
+  SeedRandom(player.seed);
   StartTransport(&player.transport, player.start);
-  player.clock = TransportClock(player.start, showSettings.musicOn);
+  // The checkpoints come one per frame as the show plays: made at Go!, they
+  // would hold its first frame back for a whole replay of the show.
+  player.clock = TransportClock(player.start, showSettings.musicOn, false);
   player.hiddenPause = false;
   StartShow(player.clock);
   StartPassRate(&player.rate);
@@ -97,6 +103,7 @@ void PagePass() {
     DrawHud(HudLines(player.transport, frame.time, player.rate.frameMs), showSettings.width,
             showSettings.height);
   EndTransportPass(frame);
+  MakeNextShowCheckpoint();
   NotePass(&player.rate);
   const Transport& tr = player.transport;
   PageShowState(frame.time, tr.paused, tr.looping, tr.loopStart, tr.loopEnd, player.rate.frameMs,
@@ -207,6 +214,7 @@ void OpenPlayer(int32_t start, const std::string& note, bool noDialog) {
   player = Player{};
   player.start = start;
   player.note = note;
+  player.seed = RandomState();
   PageSetShowEnd(kShowEnd);
   for (int32_t blockStart : BlockStarts()) {
     TimelineBlock block = FindTimelineBlock(blockStart);

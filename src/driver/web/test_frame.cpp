@@ -1,22 +1,26 @@
 // test_frame.cpp - the page's test mode. The frames up to the wanted one run
 // in slices of kSliceMs per animation frame, so the page stays responsive;
-// the clock is the same stepped clock as --screenshot's.
+// the clock is the same stepped clock as --screenshot's, from 0, and the
+// passes before `start` are replayed without drawing, so the frame is the
+// show at its time and the frames counted are those from `start` on.
 #include "test_frame.h"
 
 #include <emscripten/emscripten.h>
 
 #include "clock.h"
 #include "gl.h"
+#include "gl_replay.h"
 #include "settings.h"
 #include "show_loop.h"
+#include "show_moment.h"
 
 namespace {
 
-constexpr int32_t kFrameStep = 20;  // as --screenshot
 constexpr double kSliceMs = 50;
 
 struct TestFrame {
   ShowClock clock;
+  int32_t start;  // the first pass drawn
   int32_t last;
   bool done;
   int frames;
@@ -48,10 +52,14 @@ void FrameDone(int32_t t) {
 void Slice() {
   double until = emscripten_get_now() + kSliceMs;
   while (!test.done && emscripten_get_now() < until) {
+    int32_t next = PeekSteppedClock();
+    if (next >= 0 && next < test.start) BeginGlReplay();
+    else EndGlReplay();
     int32_t t = BeginMainLoopPass(test.clock);
-    if (t >= 0) FrameDone(t);
+    if (t >= test.start) FrameDone(t);
     if (t < 0 || !EndMainLoopPass(t)) test.done = true;
   }
+  EndGlReplay();
   if (!test.done) return;
   emscripten_cancel_main_loop();
   double span = test.lastEnd - test.firstEnd;
@@ -62,8 +70,9 @@ void Slice() {
 
 void RunTestFrame(const Options& options) {
   test = TestFrame{};
+  test.start = options.start;
   test.last = options.screenshots.back();
-  test.clock = SteppedClock(StepTimes(options.start, kFrameStep, options.screenshots));
+  test.clock = SteppedClock(StepTimes(0, kShowStep, options.screenshots));
   StartShow(test.clock);
   emscripten_set_main_loop(Slice, 0, false);
 }
