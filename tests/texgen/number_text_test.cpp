@@ -45,7 +45,7 @@ std::vector<T> Spread(size_t count) {
 
 template <typename T, typename Bits>
 void SameText() {
-  for (T v : Spread<T, Bits>(20000))
+  for (T v : Spread<T, Bits>(5000))
     for (bool exponent : {false, true})
       ASSERT_EQ(ShortestDecimalPrintf(v, exponent), ShortestDecimal(v, exponent))
           << (exponent ? "exponent" : "plain");

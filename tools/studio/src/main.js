@@ -94,7 +94,7 @@ function onReply(reply) {
     drawTimings(reply.timings);
     body.dataset.renderMs = (performance.now() - pauseEnd).toFixed(1);
     body.dataset.error = '';
-    body.dataset.errorLine = '0';
+    body.dataset.errorLine = body.dataset.errorColumn = '0';
   } else {
     const message = `texgen: ${reply.message}`;
     status(message, true);
@@ -206,6 +206,8 @@ async function onCatalog(list) {
   $('save-tex').onclick = async () => {
     const reply = await ask({kind: 'tex'});
     download('program.tex', new Blob([reply.bytes], {type: 'application/octet-stream'}));
+    if (body.dataset.status === 'error')
+      status(`${$('status').textContent}\n(saved: the last program that compiled)`, true);
   };
   $('save-png').onclick = async () => { if (last) download(`layer${chosen}.png`, await pngOf(last, chosen)); };
   $('copy-link').onclick = copyLink;
