@@ -210,6 +210,22 @@ test('a copied link reopens the same program at the same size', async () => {
   });
 });
 
+test('a damaged link, or one that inflates past 1 MiB, opens the show\'s texture and says why',
+     async () => {
+  const huge = await new Response(new Blob(['#'.repeat(2 << 20)]).stream()
+    .pipeThrough(new CompressionStream('deflate-raw'))).arrayBuffer();
+  const cases = [['#p=AAAA', /the link's program is damaged/],
+                 [`#p=${Buffer.from(huge).toString('base64url')}`, /larger than 1 MiB/]];
+  const bwOne = readFileSync(path.join(dataDir, '..', 'assets', 'bw_one.txt'), 'utf8');
+  for (const [hash, why] of cases) {
+    await WithStudio(hash, async page => {
+      assert.match(await page.getAttribute('body', 'data-notice'), why);
+      assert.match(await page.textContent('#status'), why);
+      assert.equal(await page.evaluate(() => window.studio.text()), bwOne);
+    });
+  }
+});
+
 test('bad input gives the tool\'s message and the page stays alive', async () => {
   await WithStudio('', async page => {
     await Edited(page, async () => {

@@ -12,9 +12,26 @@ export async function packProgram(text) {
   return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
 }
 
+// A link comes from anyone: its text is read up to a limit far above any
+// program's (500 operations and their comments), never inflated without end.
+const kMaxProgramBytes = 1 << 20;
+
 export async function unpackProgram(packed) {
   const binary = atob(packed.replace(/-/g, '+').replace(/_/g, '/'));
   const bytes = Uint8Array.from(binary, c => c.charCodeAt(0));
-  return new TextDecoder('utf-8', {fatal: true}).decode(
-    await pipe(bytes, new DecompressionStream('deflate-raw')));
+  const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'))
+    .getReader();
+  const chunks = [];
+  let size = 0;
+  for (;;) {
+    const {done, value} = await reader.read();
+    if (done) break;
+    size += value.length;
+    if (size > kMaxProgramBytes) {
+      await reader.cancel();
+      throw new Error('the program in the link is larger than 1 MiB');
+    }
+    chunks.push(value);
+  }
+  return new TextDecoder('utf-8', {fatal: true}).decode(await new Blob(chunks).arrayBuffer());
 }

@@ -19,6 +19,7 @@ const body = document.body;
 let editor, worker, catalog;
 let busySince = 0, pending = false, timer = 0, nextId = 1, pauseEnd = 0, renders = 0;
 let last = null;  // the last good render: {size, layers, timings}
+let notice = '';  // said above the first render's line (a bad link)
 let chosen = 4;
 const waiting = new Map();  // request id -> resolve, for files
 
@@ -70,6 +71,7 @@ function request() {
 }
 
 function schedule() {
+  notice = '';
   clearTimeout(timer);
   timer = setTimeout(request, kPause);
 }
@@ -89,7 +91,7 @@ function onReply(reply) {
   if (reply.kind === 'compiled') {
     last = {size: reply.size, layers: reply.layers.map(b => new Uint8Array(b)), timings: reply.timings};
     editor.clearMark();
-    status(`${reply.size} × ${reply.size}, ${reply.timings.length} operations`, false);
+    status(`${notice}${reply.size} × ${reply.size}, ${reply.timings.length} operations`, false);
     drawLayers(last, chosen, choose);
     drawTimings(reply.timings);
     body.dataset.renderMs = (performance.now() - pauseEnd).toFixed(1);
@@ -189,8 +191,10 @@ async function programFromAddress() {
   if (!fields.get('p')) return null;
   try {
     return await unpackProgram(fields.get('p'));
-  } catch {
-    status('texgen studio: the link\'s program is damaged; the show\'s texture is loaded instead', true);
+  } catch (error) {
+    const why = /larger/.test(error.message) ? error.message : 'the link\'s program is damaged';
+    notice = `texgen studio: ${why}; the show's texture is loaded instead\n`;
+    body.dataset.notice = notice.trim();
     return null;
   }
 }
