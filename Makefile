@@ -3,6 +3,7 @@
 # make test   installs what is missing, builds, runs every test but the page's
 # make web    installs what is missing, builds the show for a browser into build-web/
 # make test-web  builds build/ and build-web/, runs the page's tests in headless Chromium
+#             (build-web/ also holds studio.html, the TexGen studio)
 # make deb    installs what is missing, builds, packs build/kestrel_<version>_amd64.deb
 BUILD ?= build
 JOBS  ?= $(shell nproc)
@@ -10,7 +11,7 @@ JOBS  ?= $(shell nproc)
 WERROR ?= OFF
 
 .PHONY: run test test-web test-sanitize test-memory soak build deps run-deps test-deps bench fuzz assets clean web web-serve
-.PHONY: deb bench-farm
+.PHONY: deb bench-farm bench-studio
 
 run: run-deps build
 	scripts/run.sh $(BUILD)
@@ -60,6 +61,11 @@ soak: test-deps
 bench: test-deps build
 	scripts/bench.sh $(BUILD)
 
+# The studio page's render of bw_one, pause to picture, beside texgen render's.
+bench-studio: test-deps build web
+	cd tests/web && { [ -d node_modules/playwright-core ] || PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund; }
+	node scripts/studio-bench.mjs build-web $(BUILD)/texgen data
+
 # The capture farm's figures: replay time, one process against the farm, and
 # segment speeds at upload sizes (100 min on 2 cores with software GL).
 bench-farm: run-deps build
@@ -82,7 +88,7 @@ web:
 
 WEB_PORT ?= 8000
 web-serve: web
-	@echo "serving build-web/ at http://127.0.0.1:$(WEB_PORT)/index.html (Ctrl+C ends)"
+	@echo "serving build-web/ at http://127.0.0.1:$(WEB_PORT)/index.html and studio.html (Ctrl+C ends)"
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build-web
 
 clean:

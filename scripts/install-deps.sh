@@ -29,7 +29,7 @@ case "${1:-build}" in
   test)   want=("${build[@]}" "${test[@]}" "${package[@]}") ;;
   deb)    want=("${build[@]}" "${package[@]}") ;;
   assets) want=("${build[@]}" "${assets[@]}") ;;
-  # The page test's npm: Debian's package, unless a node install brings its own.
+  # The page tests' and the studio build's npm: Debian's package, unless a node install brings its own.
   web)    want=("${web[@]}"); command -v npm >/dev/null || want+=(npm) ;;
   *) echo "usage: $0 build|run|test|assets|web|deb" >&2; exit 2 ;;
 esac

@@ -1,9 +1,10 @@
 // export.cpp - operations to text and back.
 #include "export.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include "number_text.h"
 
 namespace {
 
@@ -13,13 +14,8 @@ constexpr int kMandelBrot = 7;
 // Shortest text that reads back as the same value, plain decimal in the middle range.
 template <typename T>
 std::string FormatNumber(T v) {
-  char text[400] = {};  // all of it defined, for the memory checkers
   const T magnitude = std::fabs(v);
-  const bool exponent = (magnitude != 0 && magnitude < T(0.00001)) || magnitude >= T(1e15);
-  const auto res =
-      std::to_chars(text, text + sizeof text, v,
-                    exponent ? std::chars_format::scientific : std::chars_format::fixed);
-  return std::string(text, res.ptr);
+  return ShortestDecimal(v, (magnitude != 0 && magnitude < T(0.00001)) || magnitude >= T(1e15));
 }
 
 std::string_view Trim(std::string_view s) {
@@ -31,8 +27,7 @@ std::string_view Trim(std::string_view s) {
 
 template <typename T>
 bool ParseWhole(std::string_view s, T& out) {
-  const auto res = std::from_chars(s.data(), s.data() + s.size(), out);
-  return res.ec == std::errc() && res.ptr == s.data() + s.size() && !s.empty();
+  return ParseDecimal(s, out);
 }
 
 // An int argument is stored as the single that truncates to it.
@@ -85,20 +80,24 @@ bool SplitCall(std::string_view line, std::string_view& name, std::string_view& 
   return true;
 }
 
-bool ParseOperation(std::string_view line, int32_t& opcode, OpParams& params, std::string& error) {
+// On refusal `at` is where the fault lies; argv keeps every argument's place.
+bool ParseOperation(std::string_view line, int32_t& opcode, OpParams& params,
+                    std::string_view (&argv)[kTexSlotCount + 1], const char*& at,
+                    std::string& error) {
   std::string_view name, args;
+  at = line.data();
   if (!SplitCall(line, name, args)) {
     error = "expected name(arguments);";
     return false;
   }
+  at = name.data();
   opcode = FindTexOpcode(name);
   if (opcode < 0) {
     error = "unknown operation \"" + std::string(name) + "\"";
     return false;
   }
   const TexOpInfo* info = FindTexOp(opcode);
-  const std::string kinds = opcode == kMandelBrot ? "ifdfdf" : info->slots;
-  std::string_view argv[kTexSlotCount + 1];
+  const std::string kinds = TexArgumentKinds(*info);
   size_t argc = 0;
   for (;;) {
     const size_t comma = args.find(',');
@@ -130,6 +129,7 @@ bool ParseOperation(std::string_view line, int32_t& opcode, OpParams& params, st
       default: ok = ParseFloatSlot(argv[k], *slot); break;
     }
     if (!ok) {
+      at = argv[k].data();
       static const char* const kKindNames[] = {"an int", "a float", "a bool"};
       const char* kind = kKindNames[kinds[k] == 'i' ? 0 : kinds[k] == 'b' ? 2 : 1];
       error = std::string(info->name) + " argument " + std::to_string(k + 1) + " \"" +
@@ -140,6 +140,7 @@ bool ParseOperation(std::string_view line, int32_t& opcode, OpParams& params, st
   }
   if (opcode == kMandelBrot) {
     if (bailout != 16.0f) {
+      at = argv[5].data();
       error = "mandelBrot's last argument is always 16";
       return false;
     }
@@ -151,6 +152,10 @@ bool ParseOperation(std::string_view line, int32_t& opcode, OpParams& params, st
 }
 
 }  // namespace
+
+const char* TexArgumentKinds(const TexOpInfo& op) {
+  return op.opcode == kMandelBrot ? "ifdfdf" : op.slots;
+}
 
 std::string ExportOperation(int32_t opcode, const OpParams& params) {
   const TexOpInfo* info = FindTexOp(opcode);
@@ -187,7 +192,8 @@ bool ExportProgram(const OpStack stacks[kTexStackCount], std::string& text, std:
   return true;
 }
 
-bool CompileProgram(std::string_view text, OpStack stacks[kTexStackCount], std::string& error) {
+bool CompileProgram(std::string_view text, OpStack stacks[kTexStackCount], std::string& error,
+                    TexSourceSpot* spot) {
   std::memset(stacks, 0, sizeof(OpStack) * kTexStackCount);
   bool seen[kTexStackCount] = {};
   int current = -1;
@@ -202,37 +208,38 @@ bool CompileProgram(std::string_view text, OpStack stacks[kTexStackCount], std::
     const bool unknownOp = raw == " ";
     std::string_view line = Trim(raw.substr(0, raw.find('#')));
     if (line.empty() && !unknownOp) continue;
+    const char* at = line.data();
+    const auto fail = [&](const std::string& why) {
+      error = where + why;
+      if (spot != nullptr) *spot = {lineNumber, static_cast<int>(at - raw.data()) + 1};
+      return false;
+    };
 
     if (line.substr(0, 6) == "stack ") {
       int s;
-      if (!ParseWhole(Trim(line.substr(6)), s) || s < 0 || s >= kTexStackCount) {
-        error = where + "a stack number is 0 to 4";
-        return false;
-      }
-      if (seen[s]) {
-        error = where + "stack " + std::to_string(s) + " appears twice";
-        return false;
-      }
+      const std::string_view number = Trim(line.substr(6));
+      at = number.data();
+      if (!ParseWhole(number, s) || s < 0 || s >= kTexStackCount)
+        return fail("a stack number is 0 to 4");
+      if (seen[s]) return fail("stack " + std::to_string(s) + " appears twice");
       seen[s] = true;
       current = s;
       continue;
     }
-    if (current < 0) {
-      error = where + "operation before the first \"stack\" line";
-      return false;
-    }
+    if (current < 0) return fail("operation before the first \"stack\" line");
     OpStack& stack = stacks[current];
-    if (stack.count == kTexStackCapacity) {
-      error = where + "stack " + std::to_string(current) + " has more than 100 operations";
-      return false;
-    }
+    if (stack.count == kTexStackCapacity)
+      return fail("stack " + std::to_string(current) + " has more than 100 operations");
     int32_t opcode = kUnknownOpcode;
     OpParams params = {};
     std::string why;
-    if (!unknownOp &&
-        (!ParseOperation(line, opcode, params, why) || !ValidateOperation(opcode, params, why))) {
-      error = where + why;
-      return false;
+    std::string_view argv[kTexSlotCount + 1];
+    int badSlot = -1;
+    if (!unknownOp && !ParseOperation(line, opcode, params, argv, at, why)) return fail(why);
+    if (!unknownOp && !ValidateOperation(opcode, params, why, &badSlot)) {
+      // Every checked slot is its own argument, mandelBrot's layer included.
+      if (badSlot >= 0) at = argv[badSlot].data();
+      return fail(why);
     }
     stack.opcodes[stack.count] = opcode;
     stack.params[stack.count] = params;

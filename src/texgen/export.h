@@ -19,6 +19,16 @@
 
 #include "texgen.h"
 
+// Where a compile error lies: 1-based line, and 1-based byte column of the
+// token at fault (the line's first token when no one token is).
+struct TexSourceSpot {
+  int line, column;
+};
+
+// The kinds of an operation's text arguments ('i', 'f', 'b' as its slots; 'd'
+// a double): its slots' kinds, but for mandelBrot's "ifdfdf".
+const char* TexArgumentKinds(const TexOpInfo& op);
 std::string ExportOperation(int32_t opcode, const OpParams& params);
 bool ExportProgram(const OpStack stacks[kTexStackCount], std::string& text, std::string& error);
-bool CompileProgram(std::string_view text, OpStack stacks[kTexStackCount], std::string& error);
+bool CompileProgram(std::string_view text, OpStack stacks[kTexStackCount], std::string& error,
+                    TexSourceSpot* spot = nullptr);

@@ -36,6 +36,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -91,11 +92,14 @@ struct TexSlotLimit {
 struct TexOpInfo {
   int32_t opcode;
   const char* name;
+  const char* about;  // one line, for people choosing an operation
+  const char* args;   // argument names of the text form, comma-separated
   const char* slots;
   uint8_t layerSlots;  // bit k set: slot k is a layer index 0 to 5
   TexSlotLimit limits[2];
   void (*run)(const float* slots);
 };
+std::span<const TexOpInfo> TexOps();           // every row, in opcode order
 const TexOpInfo* FindTexOp(int32_t opcode);    // nullptr outside the table
 int32_t FindTexOpcode(std::string_view name);  // -1 for an unknown name
 
@@ -106,7 +110,9 @@ bool SlotBool(float slot);
 
 // Validation (see Errors above).
 bool TexSizeValid(int32_t width, int32_t height, std::string& error);
-bool ValidateOperation(int32_t opcode, const OpParams& params, std::string& error);
+// badSlot, when given, receives the refused slot.
+bool ValidateOperation(int32_t opcode, const OpParams& params, std::string& error,
+                       int* badSlot = nullptr);
 bool ValidateProgram(const OpStack stacks[kTexStackCount], std::string& error);
 // False, with the reason, when stack s holds more operations than it can.
 bool CheckStackCount(int s, const OpStack& stack, std::string& error);

@@ -174,37 +174,49 @@ TEST(CompileProgram, CommentsBlankLinesAndSpacesAreAllowed) {
   EXPECT_EQ(Export(c.stacks), "stack 2\nblurLayer(0,1);\n");
 }
 
+// Each error names its line; the spot also gives the column of the token at
+// fault, for editors that mark it there.
 TEST(CompileProgram, Errors) {
   std::string hundredOne = "stack 0\n";
   for (int i = 0; i < 101; ++i) hundredOne += "invertLayer(0,0);\n";
   const struct {
     std::string text;
     const char* error;
+    int line, column;
   } cases[] = {
-      {"blurLayer(0,1);\n", "line 1: operation before the first \"stack\" line"},
-      {"stack 5\n", "line 1: a stack number is 0 to 4"},
-      {"stack x\n", "line 1: a stack number is 0 to 4"},
-      {"stack 1\nstack 1\n", "line 2: stack 1 appears twice"},
-      {"stack 0\nfooLayer(0,1);\n", "line 2: unknown operation \"fooLayer\""},
-      {"stack 0\nblurLayer(0,1)\n", "line 2: expected name(arguments);"},
-      {"stack 0\nblurLayer(0,1,2);\n", "line 2: blurLayer takes 2 arguments, not 3"},
-      {"stack 0\nblurLayer(0);\n", "line 2: blurLayer takes 2 arguments, not 1"},
-      {"stack 0\nblurLayer(0.5,1);\n", "line 2: blurLayer argument 1 \"0.5\" is not an int"},
+      {"blurLayer(0,1);\n", "line 1: operation before the first \"stack\" line", 1, 1},
+      {"stack 5\n", "line 1: a stack number is 0 to 4", 1, 7},
+      {"stack x\n", "line 1: a stack number is 0 to 4", 1, 7},
+      {"stack 1\nstack 1\n", "line 2: stack 1 appears twice", 2, 7},
+      {"stack 0\nfooLayer(0,1);\n", "line 2: unknown operation \"fooLayer\"", 2, 1},
+      {"stack 0\nblurLayer(0,1)\n", "line 2: expected name(arguments);", 2, 1},
+      {"stack 0\nblurLayer(0,1,2);\n", "line 2: blurLayer takes 2 arguments, not 3", 2, 1},
+      {"stack 0\nblurLayer(0);\n", "line 2: blurLayer takes 2 arguments, not 1", 2, 1},
+      {"stack 0\nblurLayer(0.5,1);\n", "line 2: blurLayer argument 1 \"0.5\" is not an int", 2, 11},
       {"stack 0\ncolorLayer(0,16777217,0,0);\n",
-       "argument 2 \"16777217\" is not an int a slot can hold"},
-      {"stack 0\nparticle(0,1e99);\n", "argument 2 \"1e99\" is not a float"},
-      {"stack 0\nparticle(0,+1);\n", "argument 2 \"+1\" is not a float"},
-      {"stack 0\nblobsLayer(0,1,2,yes);\n", "argument 4 \"yes\" is not a bool"},
-      {"stack 0\nmandelBrot(0,-2,3,-1.5,3,8);\n",
-       "line 2: mandelBrot's last argument is always 16"},
-      {"stack 0\nblurLayer(0,6);\n", "line 2: slot 1 is layer 6; a layer must be 0 to 5"},
-      {"stack 0\nsubPlasma(0,0,1,256,true);\n", "line 2: slot 1 is 0; a step must be 1 or more"},
-      {hundredOne, "line 102: stack 0 has more than 100 operations"},
+       "argument 2 \"16777217\" is not an int a slot can hold", 2, 14},
+      {"stack 0\nparticle(0,1e99);\n", "argument 2 \"1e99\" is not a float", 2, 12},
+      {"stack 0\nparticle(0,+1);\n", "argument 2 \"+1\" is not a float", 2, 12},
+      {"stack 0\nblobsLayer(0,1,2,yes);\n", "argument 4 \"yes\" is not a bool", 2, 18},
+      {"stack 0\nmandelBrot(0,-2,3,-1.5,3,8);\n", "line 2: mandelBrot's last argument is always 16",
+       2, 26},
+      {"stack 0\nblurLayer(0,6);\n", "line 2: slot 1 is layer 6; a layer must be 0 to 5", 2, 13},
+      {"stack 0\n   blurLayer( 0 , 7 ) ;\n", "line 2: slot 1 is layer 7; a layer must be 0 to 5", 2,
+       19},
+      {"stack 0\nsubPlasma(0,0,1,256,true);\n", "line 2: slot 1 is 0; a step must be 1 or more", 2,
+       13},
+      {"stack 0\ntwirlLayer(0,1,2,0);\n", "line 2: slot 3 is 0; a radius scale must not be 0", 2,
+       18},
+      {hundredOne, "line 102: stack 0 has more than 100 operations", 102, 1},
   };
   for (const auto& c : cases) {
-    const Compiled r = Compile(c.text);
-    EXPECT_FALSE(r.ok) << c.text;
-    EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+    std::vector<OpStack> stacks(kTexStackCount);
+    std::string error;
+    TexSourceSpot spot{};
+    EXPECT_FALSE(CompileProgram(c.text, stacks.data(), error, &spot)) << c.text;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_EQ(spot.line, c.line) << error;
+    EXPECT_EQ(spot.column, c.column) << error;
   }
 }
 
