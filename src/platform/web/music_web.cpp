@@ -22,6 +22,8 @@
 // last read.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
+
 #include "music.h"
 #include "music_clock.h"
 #include "web/music_web.h"
@@ -74,28 +76,30 @@ EM_JS(void, LoadTrack, (const char* url), {
   // the first reads and kept for the context's life. Sound the browser stops
   // (or never starts) leaves the clock to the steady clock, and the track
   // joins in again at the clock's time once it runs.
+  function HeardContextTime() {
+    var context = music.context, now = performance.now(), latency = context.outputLatency || 0;
+    var stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+    if (!stamp || !(stamp.performanceTime > 0))
+      return {time: context.currentTime - (context.baseLatency || 0) - latency, at: now};
+    var lag = context.currentTime - stamp.contextTime - (now - stamp.performanceTime) / 1000;
+    if (music.stampHeard === null) {
+      music.stampLags.push(lag);
+      if (music.stampLags.length >= kCalibrationReads) {
+        var lags = music.stampLags.slice().sort(function(a, b) { return a - b; });
+        music.stampHeard = lags[lags.length >> 1] >= latency / 2;
+      }
+    }
+    var stampHeard = music.stampHeard === null ? lag >= latency / 2 : music.stampHeard;
+    var heard = {time: stamp.contextTime,
+                 at: stamp.performanceTime + (stampHeard ? 0 : latency * 1000)};
+    if (heard.at > now) heard = {time: heard.time - (heard.at - now) / 1000, at: now};
+    return heard;
+  }
   music.heard = function() {
     if (music.source && music.context.state !== 'running') music.stop();
     if (!music.source) return null;
-    var context = music.context, now = performance.now(), latency = context.outputLatency || 0;
-    var stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
-    var heard = {ms: (context.currentTime - (context.baseLatency || 0) - latency) * 1000, at: now};
-    if (stamp && stamp.performanceTime > 0) {
-      var lag = context.currentTime - stamp.contextTime - (now - stamp.performanceTime) / 1000;
-      if (music.stampHeard === null) {
-        music.stampLags.push(lag);
-        if (music.stampLags.length >= kCalibrationReads) {
-          var lags = music.stampLags.slice().sort(function(a, b) { return a - b; });
-          music.stampHeard = lags[lags.length >> 1] >= latency / 2;
-        }
-      }
-      var stampHeard = music.stampHeard === null ? lag >= latency / 2 : music.stampHeard;
-      heard = {ms: stamp.contextTime * 1000,
-               at: stamp.performanceTime + (stampHeard ? 0 : latency * 1000)};
-      if (heard.at > now) heard = {ms: heard.ms - (heard.at - now), at: now};
-    }
-    heard.ms += (music.offset - music.startedAt) * 1000;
-    return heard;
+    var heard = HeardContextTime();
+    return {ms: (music.offset + heard.time - music.startedAt) * 1000, at: heard.at};
   };
   // The position heard now (ms), or -1 while nothing plays.
   music.position = function() {
@@ -116,15 +120,20 @@ EM_JS(void, LoadTrack, (const char* url), {
   }
   // From the sample at ms, as the desktop seeks (rounded to the track's rate).
   // It starts a little ahead, so that the work of the frame drawn meanwhile
-  // cannot delay it, and the clock is dated from that start.
-  music.play = function(ms) {
+  // cannot delay it, and the clock is dated from that start. A track joining
+  // a running clock (`joining`) starts where the clock will be by then.
+  // Returns the page time (ms) at which that start is heard, or -1.
+  music.play = function(ms, joining) {
     music.stop();
-    if (!music.wanted || !music.buffer || music.context.state !== 'running') return;
+    if (!music.wanted || !music.buffer || music.context.state !== 'running') return -1;
+    if (joining) ms += kLeadSeconds * 1000;
     var rate = music.buffer.sampleRate, offset = Math.round(ms * rate / 1000) / rate;
-    if (offset >= music.usable && music.usable < music.buffer.duration) return;
+    if (offset >= music.usable && music.usable < music.buffer.duration) return -1;
     music.startedAt = music.context.currentTime + kLeadSeconds;
     music.offset = offset;
     music.source = Source(music.buffer, music.startedAt, music.offset);
+    var heard = HeardContextTime();
+    return heard.at + (music.startedAt - heard.time) * 1000;
   };
   // The whole track replaces the first piece, sample for sample the same up to
   // where the piece is good, at a moment just ahead.
@@ -230,8 +239,10 @@ EM_JS(bool, TrackWaiting, (), {
          music.context.state === 'running';
 });
 
-EM_JS(void, PlayTrack, (double ms), {
-  if (Module.kestrelMusic && Module.kestrelMusic.play) Module.kestrelMusic.play(ms);
+// The page time (ms) at which the track is heard from ms on, or -1 when it does not play.
+EM_JS(double, PlayTrack, (double ms, bool joining), {
+  var music = Module.kestrelMusic;
+  return music && music.play ? music.play(ms, joining) : -1;
 });
 
 EM_JS(void, StopTrack, (), {
@@ -254,8 +265,10 @@ EM_JS(void, NoteClockRead, (double at, int ms), {
 });
 // clang-format on
 
-void RestartClock(int32_t ms) {
-  RestartDemoClock(&music.clock, ms, NowNs());
+// The clock reads ms now, or, when the track starts from ms, from the moment it is heard.
+void RestartClock(int32_t ms, double trackHeardAtMs) {
+  int64_t now = NowNs();
+  RestartDemoClock(&music.clock, ms, std::max(now, static_cast<int64_t>(trackHeardAtMs * 1e6)));
   music.heard = false;
 }
 
@@ -272,9 +285,8 @@ bool WebMusicSettled() { return TrackSettled(); }
 int32_t PlayMusic(const char*, bool musicOn) {
   music.started = true;
   music.paused = false;
-  RestartClock(0);
   WantTrack(musicOn);
-  PlayTrack(0);
+  RestartClock(0, PlayTrack(0, false));
   return 0;
 }
 
@@ -285,7 +297,7 @@ int32_t ReadDemoClock() {
   if (!music.started) return 0;
   if (music.paused) return music.pausedMs;
   int64_t now = NowNs();
-  if (TrackWaiting()) PlayTrack(ReadClock(&music.clock, now));
+  if (TrackWaiting()) PlayTrack(ReadClock(&music.clock, now), true);
   double position = 0, atMs = 0;
   if (TrackHeard(&position, &atMs) && (!music.heard || position != music.lastPositionMs)) {
     NoteAudioPosition(&music.clock, position, static_cast<int64_t>(atMs * 1e6));
@@ -300,9 +312,8 @@ int32_t ReadDemoClock() {
 void SeekMusic(int32_t ms) {
   if (!music.started) return;
   if (ms < 0) ms = 0;
-  RestartClock(ms);
+  RestartClock(ms, music.paused ? -1 : PlayTrack(ms, false));
   music.pausedMs = ms;
-  if (!music.paused) PlayTrack(ms);
 }
 
 void PauseMusic(bool paused) {
