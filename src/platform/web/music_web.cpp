@@ -34,7 +34,7 @@ struct WebMusic {
   bool started;
   bool paused;
   int32_t pausedMs;  // the clock's value while paused
-  bool heard;  // lastPositionMs holds the last position noted since the clock restarted
+  bool heard;        // lastPositionMs holds the last position noted since the clock restarted
   double lastPositionMs;
   DemoClock clock;
 };
