@@ -20,8 +20,11 @@ assets=(lame sox imagemagick fonts-dejavu-core python3)
 # The manual pages (scdoc), the package (make deb: dpkg-shlibdeps finds ELF
 # files with `file`) and its checks in make test (man --warnings needs groff).
 package=(scdoc dpkg-dev file lintian desktop-file-utils appstream man-db groff-base)
-# The browser build (make web) and its test in headless Chromium.
-web=(cmake make emscripten chromium python3 nodejs)
+# The browser build (make web) and its tests in headless Chromium and, with a
+# window under Xvfb, Firefox ESR, both playing into a PulseAudio null sink
+# that the test records (parec) and matches against the track (ffmpeg).
+web=(cmake make emscripten chromium python3 nodejs firefox-esr pulseaudio pulseaudio-utils
+     xvfb xauth ffmpeg)
 
 case "${1:-build}" in
   build)  want=("${build[@]}") ;;
