@@ -102,10 +102,13 @@ TEST_P(CaptureColourSizes, PlayersShowTheFramesAsThePngs) {
     char name[32];
     std::snprintf(name, sizeof name, "png/frame_%06d.png", frame);
     ASSERT_EQ(ReadImageFile((folder_ / name).string(), &png), "") << name;
-    // As a player decodes it: the matrix and range the stream names.
+    // As a player decodes it: the matrix and range the stream names, converted
+    // exactly (swscale's default fast path alone darkens saturated green by
+    // about 1.5/255, a rounding players do not have).
     ASSERT_EQ(Shell("ffmpeg -v error -y -i v.mp4 -vf 'select=eq(n\\," + std::to_string(frame) +
                     "),scale=in_color_matrix=" + c.standard +
-                    ":in_range=tv,format=rgb24' -frames:v 1 -f rawvideo decoded.rgb")
+                    ":in_range=tv:flags=accurate_rnd+full_chroma_int,format=rgb24' -frames:v 1"
+                    " -f rawvideo decoded.rgb")
                   .status,
               0);
     std::string decoded = ReadFile(folder_ / "decoded.rgb");
