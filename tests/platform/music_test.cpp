@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -364,6 +365,7 @@ TEST_F(MusicFiles, DecodedOutput) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
     ASSERT_EQ(PlayMusic(Path(name).c_str(), true), 0);
+    ReadDemoClock();
     // Until half a second has gone out (a busy machine may take longer).
     for (int i = 0; i < 1500 && (!fs::exists(out) || fs::file_size(out) < 44100 * 4 / 2 + 8192);
          ++i) {
@@ -437,6 +439,41 @@ TEST_F(MusicFiles, SeekIsSampleAccurate) {
   CloseTrack(&track);
   EXPECT_EQ(TrackSampleAt(1), 44);
   EXPECT_EQ(TrackSampleAt(145400), 6412140);
+}
+
+// The show started at a time (--start): a seek between PlayMusic and the
+// first clock read is the first sound the device gets, from its very sample;
+// before it only the silence of a device not yet started.
+TEST_F(MusicFiles, SeekBeforeTheFirstReadIsTheFirstThingHeard) {
+  constexpr int32_t kStartMs = 1234;
+  constexpr size_t kFrames = 4096;
+  MusicTrack track;
+  ASSERT_EQ(OpenTrack(&track, Path("sweep.mp3").c_str()), 0);
+  const std::vector<int16_t> expected = DecodeFrom(&track, TrackSampleAt(kStartMs), kFrames);
+  CloseTrack(&track);
+
+  std::string out = Path("started.raw");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+  ASSERT_EQ(PlayMusic(Path("sweep.mp3").c_str(), true), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // time for a wrong start to show
+  SeekMusic(kStartMs);
+  EXPECT_GE(ReadDemoClock(), kStartMs);
+  for (int i = 0; i < 1500 && (!fs::exists(out) || fs::file_size(out) < 44100 * 4 / 2); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  StopMusic();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+  std::ifstream in(out, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> heard(bytes.size() / 4);  // left channel
+  for (size_t i = 0; i < heard.size(); ++i) std::memcpy(&heard[i], &bytes[4 * i], 2);
+  size_t first = 0, firstExpected = 0;
+  while (first < heard.size() && heard[first] == 0) ++first;
+  while (expected[firstExpected] == 0) ++firstExpected;
+  ASSERT_GE(heard.size(), first + kFrames);
+  for (size_t i = firstExpected; i < kFrames; ++i)
+    ASSERT_EQ(heard[first + i - firstExpected], expected[i]) << "frame " << i;
 }
 
 // A track of 17 MiB (about 18 minutes) streams from its file: a seek near its
