@@ -62,7 +62,7 @@ cd "$(dirname "$0")"
 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=pulseaudio PULSE_SINK=show "$kestrel" --no-dialog --window \
   --size 640x480 --seed 7 --start $((start - 2000)) 2>show.txt &
 show=$!
-trap 'kill $show 2>/dev/null || true' EXIT
+trap 'kill $show 2>/dev/null; sleep 1; kill -9 $show 2>/dev/null || true' EXIT
 window=""
 for _ in $(seq 600); do
   window=$(xdotool search --name '^Kestrel' 2>/dev/null | head -1) && [ -n "$window" ] && break
