@@ -82,10 +82,16 @@ start() {  # start VIDEO_DRIVER ARGS...
   local driver=$1
   shift
   SDL_VIDEODRIVER=$driver GDK_BACKEND=wayland DISPLAY=$xdisplay SDL_AUDIODRIVER=dummy \
-    "$kestrel" "$@" 2>stderr.txt &
+    "$kestrel" "$@" >/dev/null 2>stderr.txt &
   show=$!
 }
-stop() { kill $show 2>/dev/null || true; wait $show 2>/dev/null || true; }
+# A show still loading may not take SIGTERM at once.
+stop() {
+  kill $show 2>/dev/null || true
+  for _ in $(seq 20); do kill -0 $show 2>/dev/null || break; sleep 0.1; done
+  kill -9 $show 2>/dev/null || true
+  wait $show 2>/dev/null || true
+}
 
 echo "-- the dialog"
 start wayland --mute

@@ -21,9 +21,10 @@ kestrel=$1 here=$2
 cd "$(dirname "$0")"
 unset WAYLAND_DISPLAY
 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$kestrel" --no-dialog --window --size 640x480 \
-  --mute --seed 1 --start 1000 2>stderr.txt &
+  --mute --seed 1 --start 1000 >/dev/null 2>stderr.txt &
 show=$!
-trap 'kill $show 2>/dev/null || true' EXIT
+# A show still loading may not take SIGTERM at once.
+trap 'kill $show 2>/dev/null; sleep 1; kill -9 $show 2>/dev/null || true' EXIT
 window=""
 for _ in $(seq 600); do
   window=$(xdotool search --name '^Kestrel' 2>/dev/null | head -1) && [ -n "$window" ] && break
