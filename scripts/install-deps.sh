@@ -10,7 +10,10 @@ build=(cmake make g++ pkg-config libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev
 # ffmpeg encodes captures (make run without a display, the capture tests, make bench).
 # GNU parallel, ssh and rsync spread a capture over cores and hosts (scripts/capture-farm.sh).
 run=(ffmpeg parallel openssh-client rsync)
+# sway (headless), Xwayland and grim: the window tests on a Wayland desktop;
+# PulseAudio and numpy: scripts/av-offset.sh.
 test=(ffmpeg libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool lame clang valgrind
+      sway xwayland grim python3 python3-numpy pulseaudio pulseaudio-utils
       libclang-rt-14-dev libturbojpeg0-dev libstb-dev
       parallel openssh-client openssh-server rsync
       # The file types as a desktop finds them: gdk-pixbuf-thumbnailer, the MIME

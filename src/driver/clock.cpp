@@ -11,11 +11,11 @@ namespace {
 int32_t musicOffset;
 bool musicAudible;
 
-void StartMusicClock() { StartShowMusic(musicAudible); }
-
-int32_t ReadMusicClock() {
-  int64_t t = int64_t{ReadDemoClock()} + musicOffset;
-  return t > INT32_MAX ? INT32_MAX : static_cast<int32_t>(t);
+// The track moves to the start before it is first heard (music.h), so its
+// first sample is the one at `start`.
+void StartMusicClock() {
+  StartShowMusic(musicAudible);
+  if (musicOffset > 0) SeekMusic(musicOffset);
 }
 
 std::vector<int32_t> steppedTimes;
@@ -37,7 +37,7 @@ void StartShowMusic(bool musicOn) {
 ShowClock MusicClock(int32_t start, bool musicOn) {
   musicOffset = start;
   musicAudible = musicOn;
-  return ShowClock{StartMusicClock, ReadMusicClock, StopMusic, true};
+  return ShowClock{StartMusicClock, ReadDemoClock, StopMusic, true};
 }
 
 ShowClock SteppedClock(std::vector<int32_t> times) {

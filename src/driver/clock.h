@@ -17,7 +17,7 @@ struct ShowClock {
 // cannot play ends the show through ReportFatal("FMOD", FmodErrorText(code)).
 void StartShowMusic(bool musicOn);
 
-// The music track's position, offset by `start` ms.
+// The music track's position, the track playing from `start` ms.
 ShowClock MusicClock(int32_t start, bool musicOn);
 
 // Returns `times` one per pass, then -1.

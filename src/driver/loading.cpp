@@ -27,6 +27,7 @@ void InitLoadingScreen() {
 
 void ShowLoadingProgress(double p) {
   float x = static_cast<float>(2 * p - 1);
+  PlacePicture();
   gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   gl.glLoadIdentity();
   gl.glTranslatef(0, -0.3f, -4);

@@ -98,6 +98,7 @@ void StartShow(const ShowClock& clock, int32_t openAt) {
 
 int32_t BeginMainLoopPass(const ShowClock& clock) {
   PumpOneMessage();
+  PlacePicture();
   gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   int32_t t = clock.read();
   if (t < 0 || t > kLastSlot) return -1;  // no slot for it: the show is over

@@ -18,6 +18,7 @@
   X(void, glClearColor, (GLclampf r, GLclampf g, GLclampf b, GLclampf a), (r, g, b, a))        \
   X(void, glClearDepth, (GLclampd depth), (depth))                                             \
   X(void, glViewport, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))                  \
+  X(void, glScissor, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))                   \
   X(void, glFinish, (void), ())                                                                \
   X(void, glReadPixels,                                                                        \
     (GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, GLvoid * pixels),     \

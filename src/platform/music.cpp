@@ -27,7 +27,8 @@ struct Music {
   bool started;
   bool audioInit;
   bool paused;
-  int32_t pausedMs;          // the clock's value while paused
+  bool deviceWaiting;        // opened, not yet started: nothing heard so far
+  int32_t pausedMs;          // the clock's value while paused or waiting
   SDL_AudioDeviceID device;  // 0: silent output
   double deviceBufferMs;
   MusicTrack track;       // audio thread only while the device plays (or locked)
@@ -114,15 +115,21 @@ int32_t PlayMusic(const char* fileName, bool musicOn) {
   if (music.device == 0) CloseTrack(&music.track);
   music.framesPlayed = 0;
   music.paused = false;
+  music.pausedMs = 0;
   RestartClock(0);
   music.started = true;
-  if (music.device != 0) SDL_PauseAudioDevice(music.device, 0);
+  music.deviceWaiting = music.device != 0;
   return 0;
 }
 
 int32_t ReadDemoClock() {
   if (!music.started) return 0;
   if (music.paused) return music.pausedMs;
+  if (music.deviceWaiting) {
+    music.deviceWaiting = false;
+    RestartClock(music.pausedMs);
+    SDL_PauseAudioDevice(music.device, 0);
+  }
   int64_t now = NowNs();
   std::lock_guard<std::mutex> lock(music.clockLock);
   return ReadClock(&music.clock, now);
@@ -153,6 +160,7 @@ void PauseMusic(bool paused) {
     return;
   }
   music.paused = false;
+  music.deviceWaiting = false;
   SeekMusic(music.pausedMs);
   if (music.device != 0) SDL_PauseAudioDevice(music.device, 0);
 }
@@ -165,4 +173,5 @@ void StopMusic() {
   CloseTrack(&music.track);
   music.started = false;
   music.paused = false;
+  music.deviceWaiting = false;
 }

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-// Opens and starts the track; the clock reads 0 when playback starts. With
+// Opens the track at its start; the clock reads 0. The device starts at the
+// first ReadDemoClock, so a SeekMusic before it is the first thing heard. With
 // musicOn false, or when no audio device opens (one line on stderr), the track
 // is still opened and checked, nothing is heard, and the clock runs the same.
 // Returns 0 when the track plays, otherwise the error code the caller reports

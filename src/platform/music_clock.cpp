@@ -22,9 +22,17 @@ int32_t ReadClock(DemoClock* clock, int64_t nowNs) {
   double elapsed = std::max<int64_t>(nowNs - clock->readNs, 0) / 1e6;
   double next = clock->valueMs + elapsed;
   if (clock->heard) {
-    double target = clock->audioMs + std::max<int64_t>(nowNs - clock->audioNs, 0) / 1e6;
-    next = std::clamp(target, clock->valueMs + elapsed * (1.0 - kClockSlew),
-                      clock->valueMs + elapsed * (1.0 + kClockSlew));
+    double sinceAudio = std::max<int64_t>(nowNs - clock->audioNs, 0) / 1e6;
+    double target = clock->audioMs + std::min(sinceAudio, kClockReachMs);
+    double error = target - next;
+    if (error > kClockStepMs) {
+      next = target;
+    } else if (error < -kClockStepMs) {
+      next = std::max(target, clock->valueMs);
+    } else {
+      next = std::clamp(target, clock->valueMs + elapsed * (1.0 - kClockSlew),
+                        clock->valueMs + elapsed * (1.0 + kClockSlew));
+    }
   }
   clock->valueMs = next;
   clock->readNs = std::max(clock->readNs, nowNs);

@@ -2,15 +2,25 @@
 // tests can drive it with made-up audio positions and steady-clock times.
 //
 // The clock follows the audio play position reported at each audio callback,
-// interpolated with the steady clock between callbacks. Its rate stays within
-// kClockSlew of real time, so it never steps (a burst of callbacks at start or
-// a late callback is absorbed over the following reads) and never goes back.
+// interpolated with the steady clock between callbacks, and never goes back
+// (a block's set-up runs in its first 101 ms: a clock that went back would run
+// it twice). An error within kClockStepMs is slewed away at most kClockSlew
+// faster or slower than real time, so callback jitter never shows; a larger
+// one is taken at once: forward by a step, backward by holding the clock
+// still until the sound reaches it. The interpolation reaches at most
+// kClockReachMs past the last position, so a stalled device, or one not yet
+// playing, holds the picture instead of letting it run ahead of the sound.
 // Without audio positions (music off, no device) it is the steady clock.
 #pragma once
 
 #include <cstdint>
 
 constexpr double kClockSlew = 0.05;
+constexpr double kClockStepMs = 40;
+// SDL hands over a buffer every 23 ms, a browser's audio clock moves in
+// steps of up to a few tens of ms; late callbacks on a busy machine come
+// later still, and each beyond this reach would stall the picture.
+constexpr double kClockReachMs = 100;
 
 struct DemoClock {
   double valueMs;   // last value handed out, with its fraction

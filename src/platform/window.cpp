@@ -42,10 +42,15 @@ WindowStatus OpenWindow(const char* title, int32_t width, int32_t height, int32_
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
   int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
+  const char* driver = SDL_GetCurrentVideoDriver();
   if (fullscreen) {
     if (!DisplayOffersMode(width, height)) return kWindowModeNotOffered;
     // A full-screen window switches the display to the mode of its own size.
-    flags |= SDL_WINDOW_FULLSCREEN;
+    // Wayland has no modes to switch to: SDL would scale the surface to the
+    // output, stretching it, so the window takes the output as it is and the
+    // picture is fitted into it.
+    bool wayland = driver && SDL_strcmp(driver, "wayland") == 0;
+    flags |= wayland ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;
     x = y = 0;
   }
   emkWindow.hwnd = SDL_CreateWindow(title, x, y, width, height, flags);
@@ -54,12 +59,13 @@ WindowStatus OpenWindow(const char* title, int32_t width, int32_t height, int32_
   if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
   SDL_DisableScreenSaver();
 
-  const char* driver = SDL_GetCurrentVideoDriver();
   emkWindow.offscreen = driver && SDL_strcmp(driver, "offscreen") == 0;
 
   emkWindow.hglrc = SDL_GL_CreateContext(emkWindow.hwnd);
   if (!emkWindow.hglrc) return kWindowNoContext;
   SDL_GL_MakeCurrent(emkWindow.hwnd, emkWindow.hglrc);
+  emkWindow.picture = {0, 0, width, height};  // the loading screen's viewport
+  emkWindow.barred = false;
   return kWindowOpen;
 }
 
@@ -99,6 +105,33 @@ void PumpOneMessage() {
 
 void SetWindowTitle(const char* title) {
   if (emkWindow.hwnd) SDL_SetWindowTitle(emkWindow.hwnd, title);
+}
+
+void PlacePicture() {
+  if (!emkWindow.hwnd || !emkWindow.hglrc) return;
+  int drawableWidth = 0, drawableHeight = 0;
+  SDL_GL_GetDrawableSize(emkWindow.hwnd, &drawableWidth, &drawableHeight);
+  PictureRect rect = FitPicture(drawableWidth, drawableHeight, emkWindow.width, emkWindow.height);
+  if (rect.width < 1 || rect.height < 1) return;  // minimised: nothing to place
+  bool barred = !(rect == PictureRect{0, 0, drawableWidth, drawableHeight});
+  if (!(rect == emkWindow.picture)) {
+    gl.glViewport(rect.x, rect.y, rect.width, rect.height);
+    gl.glScissor(rect.x, rect.y, rect.width, rect.height);
+    emkWindow.picture = rect;
+  }
+  if (barred) {
+    // The whole drawable black, then the frame's own clears (the show's
+    // green) only inside the picture.
+    gl.glDisable(GL_SCISSOR_TEST);
+    gl.glPushAttrib(GL_COLOR_BUFFER_BIT);
+    gl.glClearColor(0, 0, 0, 1);
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+    gl.glPopAttrib();
+    gl.glEnable(GL_SCISSOR_TEST);
+  } else if (emkWindow.barred) {
+    gl.glDisable(GL_SCISSOR_TEST);
+  }
+  emkWindow.barred = barred;
 }
 
 void SwapWindowBuffers() {

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "picture_fit.h"
+
 #ifdef __EMSCRIPTEN__
 using emkWindowHandle = const char*;  // the canvas's CSS selector
 using emkContextHandle = intptr_t;    // EMSCRIPTEN_WEBGL_CONTEXT_HANDLE
@@ -27,10 +29,12 @@ struct emkWindowState {
   emkContextHandle hglrc;  // current on the main thread for the whole run
   int32_t width;
   int32_t height;
-  int32_t colorDepth;  // 16 or 32
-  bool fullscreen;     // also tells the error report to restore the desktop
-  bool running;        // true from creation until Escape or the close box
-  bool offscreen;      // SDL's offscreen driver: no display to present to
+  int32_t colorDepth;   // 16 or 32
+  bool fullscreen;      // also tells the error report to restore the desktop
+  bool running;         // true from creation until Escape or the close box
+  bool offscreen;       // SDL's offscreen driver: no display to present to
+  PictureRect picture;  // where the viewport puts the picture in the drawable
+  bool barred;          // the picture leaves bars: the scissor keeps clears inside it
 };
 
 extern emkWindowState emkWindow;
@@ -65,6 +69,13 @@ void PumpOneMessage();
 // The window procedure: Escape, the close box and quitting clear `running`.
 void WindowProc(const SDL_Event& event);
 #endif
+
+// Before each frame is cleared: the viewport to the picture's place in the
+// drawable as it is now (a window resized, tiled, or full screen at a size
+// the display would not switch to) and the bars around it black. Nothing
+// happens while the drawable keeps the chosen size. The page's canvas keeps
+// the chosen size: the browser scales it.
+void PlacePicture();
 
 void SwapWindowBuffers();
 void SetWindowTitle(const char* title);

@@ -269,6 +269,8 @@ std::string CaseName(const testing::TestParamInfo<BadInput>& info) {
   return name;
 }
 
+void PrintTo(const BadInput& c, std::ostream* out) { *out << CaseName({c, 0}); }
+
 class BadInputTest : public testing::TestWithParam<BadInput> {
  protected:
   void SetUp() override {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "report_stand_in.h"
 
@@ -42,6 +43,9 @@ TEST_P(ParticlePool, CountUpToTheCapIsStoredAboveItIsReported) {
 INSTANTIATE_TEST_SUITE_P(Counts, ParticlePool,
                          testing::Values(PoolCase{0, false}, PoolCase{400, false},
                                          PoolCase{5000, false}, PoolCase{5001, true},
-                                         PoolCase{1000000, true}));
+                                         PoolCase{1000000, true}),
+                         [](const testing::TestParamInfo<PoolCase>& info) {
+                           return "count" + std::to_string(info.param.count);
+                         });
 
 }  // namespace

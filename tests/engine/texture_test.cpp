@@ -146,11 +146,18 @@ TEST_P(TextureUpload, SpecifiesTheImageThenTheChainThenFilterAndWrap) {
   EXPECT_EQ(std::vector<GlCall>(glRecording.calls.begin() + 1, glRecording.calls.end()), expected);
 }
 
+std::string UploadCaseName(const testing::TestParamInfo<UploadCase>& info) {
+  static const char* const kKinds[] = {"hwl", "generated", "image"};
+  return std::string(kKinds[static_cast<int>(info.param.kind)]) +
+         (info.param.mipmaps ? "_mipmaps" : "_plain");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, TextureUpload,
     testing::Values(UploadCase{Kind::kHwl, false}, UploadCase{Kind::kHwl, true},
                     UploadCase{Kind::kGenerated, false}, UploadCase{Kind::kGenerated, true},
-                    UploadCase{Kind::kImage, false}, UploadCase{Kind::kImage, true}));
+                    UploadCase{Kind::kImage, false}, UploadCase{Kind::kImage, true}),
+    UploadCaseName);
 
 // ---- HWL images ----
 

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,20 +99,102 @@ TEST(DemoClock, Properties) {
       }
       int32_t now = ReadClock(&clock, ns);
       if (ns == start) {
-        EXPECT_EQ(now, 0);
+        // A burst that puts the sound a step ahead is taken at once.
+        EXPECT_EQ(now, lastPositionMs > kClockStepMs ? std::floor(lastPositionMs) : 0);
       }
       ASSERT_GE(now, last) << "went back at " << (ns - start) / kMs << " ms";
+      // Faster than the slew only by a step that lands on the heard position.
       double elapsedMs = static_cast<double>(ns - lastNs) / kMs;
-      ASSERT_LE(now - last, elapsedMs * (1 + kClockSlew) + 1)
-          << "stepped at " << (ns - start) / kMs << " ms";
+      double heardMs = lastPositionMs + static_cast<double>(ns - lastCallbackNs) / kMs;
+      if (now - last > elapsedMs * (1 + kClockSlew) + 1) {
+        ASSERT_LE(now, heardMs + 1) << "stepped past the sound at " << (ns - start) / kMs << " ms";
+      }
       last = now;
       lastNs = ns;
     }
-    double expected = static_cast<double>(lastNs - start) / kMs;
-    if (c.audio) expected = lastPositionMs + static_cast<double>(lastNs - lastCallbackNs) / kMs;
-    EXPECT_NEAR(last, expected, c.audio ? 25 : 1);
+    if (!c.audio) {
+      EXPECT_NEAR(last, static_cast<double>(lastNs - start) / kMs, 1);
+      continue;
+    }
+    // Callbacks that stop hold the clock a little past the last position.
+    double sinceCallbackMs = static_cast<double>(lastNs - lastCallbackNs) / kMs;
+    double expected = lastPositionMs + std::min(sinceCallbackMs, kClockReachMs);
+    EXPECT_GE(last, expected - 25);
+    EXPECT_LE(last, expected + kClockStepMs + 10);
   }
 }
+
+// How fast the clock meets the heard position after it changes course: the
+// positions a device (or a browser's audio clock) reports, every `periodMs`,
+// as a function of the time since start (NAN: no report then). From 0.5 s
+// after `settleMs` on, the clock is within 20 ms of what is heard.
+struct ConvergeCase {
+  const char* name;
+  double periodMs;
+  double (*heard)(double ms);
+  double settleMs;
+  double seekAtMs;  // the clock restarted there at heard(seekAtMs) (a seek); NAN: none
+  bool onChange;    // positions noted only when they move (the page does so)
+};
+
+constexpr double kBufferMs = 1024 * 1000.0 / 44100;  // what is handed over plays a buffer later
+
+const ConvergeCase kConvergeCases[] = {
+    {"start", kBufferMs, [](double t) { return t - kBufferMs; }, 0, NAN, false},
+    {"sound 1 s ahead of the clock", kBufferMs, [](double t) { return t + 1000; }, 0, NAN, false},
+    {"seek to 100 s", kBufferMs,
+     [](double t) { return t < 3000 ? t - kBufferMs : 97000 + t - kBufferMs; }, 3000, 3000, false},
+    {"device stalls for 1 s", kBufferMs,
+     [](double t) { return t < 2000   ? t
+                           : t < 3000 ? NAN
+                                      : t - 1000; }, 3000, NAN, false},
+    {"browser starts 1 s late", 10, [](double t) { return t < 1000 ? 0 : t - 1000; }, 1000, NAN,
+     true},
+    {"device reports 0 for 1 s", kBufferMs, [](double t) { return t < 1000 ? 0 : t - 1000; }, 1000,
+     NAN, false},
+};
+
+void PrintTo(const ConvergeCase& c, std::ostream* out) { *out << c.name; }
+
+class DemoClockConverges : public testing::TestWithParam<ConvergeCase> {};
+
+TEST_P(DemoClockConverges, Within20MsAfterHalfASecond) {
+  const ConvergeCase& c = GetParam();
+  const int64_t start = 987654321 * kMs;
+  DemoClock clock;
+  StartDemoClock(&clock, start);
+  double nextReportMs = 0, lastReported = NAN;
+  bool seeked = std::isnan(c.seekAtMs);
+  int32_t last = 0;
+  for (double t = 0; t <= c.settleMs + 3000; t += 7 + static_cast<int>(t) % 3) {
+    if (!seeked && t >= c.seekAtMs) {
+      RestartDemoClock(&clock, c.heard(c.seekAtMs) + kBufferMs,
+                       start + static_cast<int64_t>(t * kMs));
+      seeked = true;
+    }
+    for (; nextReportMs <= t; nextReportMs += c.periodMs) {
+      double position = c.heard(nextReportMs);
+      if (std::isnan(position) || (c.onChange && position == lastReported)) continue;
+      NoteAudioPosition(&clock, position, start + static_cast<int64_t>(nextReportMs * kMs));
+      lastReported = position;
+    }
+    int32_t now = ReadClock(&clock, start + static_cast<int64_t>(t * kMs));
+    ASSERT_GE(now, last) << "went back at " << t << " ms";
+    last = now;
+    double heard = c.heard(t);
+    if (t >= c.settleMs + 500 && !std::isnan(heard)) {
+      ASSERT_NEAR(now, heard, 20) << "at " << t << " ms";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DemoClockConverges, testing::ValuesIn(kConvergeCases),
+                         [](const testing::TestParamInfo<ConvergeCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p; ++p)
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name;
+                         });
 
 // ------------------------------------------------------------- the real track
 
@@ -281,6 +365,7 @@ TEST_F(MusicFiles, DecodedOutput) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
     ASSERT_EQ(PlayMusic(Path(name).c_str(), true), 0);
+    ReadDemoClock();
     // Until half a second has gone out (a busy machine may take longer).
     for (int i = 0; i < 1500 && (!fs::exists(out) || fs::file_size(out) < 44100 * 4 / 2 + 8192);
          ++i) {
@@ -354,6 +439,41 @@ TEST_F(MusicFiles, SeekIsSampleAccurate) {
   CloseTrack(&track);
   EXPECT_EQ(TrackSampleAt(1), 44);
   EXPECT_EQ(TrackSampleAt(145400), 6412140);
+}
+
+// The show started at a time (--start): a seek between PlayMusic and the
+// first clock read is the first sound the device gets, from its very sample;
+// before it only the silence of a device not yet started.
+TEST_F(MusicFiles, SeekBeforeTheFirstReadIsTheFirstThingHeard) {
+  constexpr int32_t kStartMs = 1234;
+  constexpr size_t kFrames = 4096;
+  MusicTrack track;
+  ASSERT_EQ(OpenTrack(&track, Path("sweep.mp3").c_str()), 0);
+  const std::vector<int16_t> expected = DecodeFrom(&track, TrackSampleAt(kStartMs), kFrames);
+  CloseTrack(&track);
+
+  std::string out = Path("started.raw");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+  ASSERT_EQ(PlayMusic(Path("sweep.mp3").c_str(), true), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // time for a wrong start to show
+  SeekMusic(kStartMs);
+  EXPECT_GE(ReadDemoClock(), kStartMs);
+  for (int i = 0; i < 1500 && (!fs::exists(out) || fs::file_size(out) < 44100 * 4 / 2); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  StopMusic();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+  std::ifstream in(out, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> heard(bytes.size() / 4);  // left channel
+  for (size_t i = 0; i < heard.size(); ++i) std::memcpy(&heard[i], &bytes[4 * i], 2);
+  size_t first = 0, firstExpected = 0;
+  while (first < heard.size() && heard[first] == 0) ++first;
+  while (expected[firstExpected] == 0) ++firstExpected;
+  ASSERT_GE(heard.size(), first + kFrames);
+  for (size_t i = firstExpected; i < kFrames; ++i)
+    ASSERT_EQ(heard[first + i - firstExpected], expected[i]) << "frame " << i;
 }
 
 // A track of 17 MiB (about 18 minutes) streams from its file: a seek near its

@@ -79,4 +79,32 @@ TEST(WindowProc, EscapeAndClosingStopTheShowNothingElseDoes) {
   }
 }
 
+// The picture in the drawable: the chosen size's shape, as large as fits,
+// centred; the whole drawable when it has the chosen size.
+TEST(FitPicture, LargestCentredRectangleOfTheChosenShape) {
+  struct Case {
+    int32_t drawableWidth, drawableHeight, width, height;
+    PictureRect rect;
+  };
+  const Case cases[] = {
+      {640, 480, 640, 480, {0, 0, 640, 480}},        // the mode asked for
+      {1200, 700, 640, 480, {133, 0, 933, 700}},     // a tiled window: bars left and right
+      {1920, 1080, 640, 480, {240, 0, 1440, 1080}},  // full screen on a 16:9 output
+      {800, 1000, 640, 480, {0, 200, 800, 600}},     // a tall window: bars above and below
+      {2560, 1920, 1024, 768, {0, 0, 2560, 1920}},   // high density: twice the size, no bars
+      {1280, 720, 1280, 720, {0, 0, 1280, 720}},     // a 16:9 --size fills its own window
+      {1, 1, 640, 480, {0, 0, 1, 1}},                // one pixel
+      {0, 480, 640, 480, {0, 0, 0, 0}},              // minimised
+      {40000, 30000, 16384, 16384, {5000, 0, 30000, 30000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.drawableWidth) + "x" + std::to_string(c.drawableHeight));
+    PictureRect got = FitPicture(c.drawableWidth, c.drawableHeight, c.width, c.height);
+    EXPECT_EQ(got.x, c.rect.x);
+    EXPECT_EQ(got.y, c.rect.y);
+    EXPECT_EQ(got.width, c.rect.width);
+    EXPECT_EQ(got.height, c.rect.height);
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "settings.h"
+#include "window.h"
 
 void ReadBackFrame(int32_t width, int32_t height, GLenum format, uint8_t* pixels) {
   gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -19,7 +20,10 @@ Image ImageFromGlRows(const uint8_t* rgb, int32_t width, int32_t height) {
 }
 
 Image ReadFrame() {
-  std::vector<uint8_t> rgb(static_cast<size_t>(showSettings.width) * showSettings.height * 3);
-  ReadBackFrame(showSettings.width, showSettings.height, GL_RGB, rgb.data());
-  return ImageFromGlRows(rgb.data(), showSettings.width, showSettings.height);
+  PictureRect at = emkWindow.picture;
+  if (at.width < 1 || at.height < 1) at = {0, 0, showSettings.width, showSettings.height};
+  std::vector<uint8_t> rgb(static_cast<size_t>(at.width) * at.height * 3);
+  gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  gl.glReadPixels(at.x, at.y, at.width, at.height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  return ImageFromGlRows(rgb.data(), at.width, at.height);
 }

@@ -13,5 +13,6 @@ void ReadBackFrame(int32_t width, int32_t height, GLenum format, uint8_t* pixels
 // An image of GL's RGB rows: top row first, as image files hold them.
 Image ImageFromGlRows(const uint8_t* rgb, int32_t width, int32_t height);
 
-// The finished frame of the window's size; RGB, rows from the top.
+// The finished frame: the picture's place in the window (the chosen size
+// unless the window differs); RGB, rows from the top.
 Image ReadFrame();

@@ -47,6 +47,7 @@ void CarryTransportCommand(TransportCommand command) {
 }
 
 TransportFrame BeginTransportPass(Transport* transport, int32_t clockMs) {
+  PlacePicture();
   gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   TransportFrame frame = NextFrame(transport, clockMs);
   CarryTransportCommand(frame.command);

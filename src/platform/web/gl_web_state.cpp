@@ -133,6 +133,11 @@ void Web_glViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
   glViewport(x, y, w, h);
 }
 
+void Web_glScissor(GLint x, GLint y, GLsizei w, GLsizei h) {
+  FlushWebBatch();
+  glScissor(x, y, w, h);
+}
+
 void Web_glFinish() {
   FlushWebBatch();
   glFinish();

@@ -76,3 +76,5 @@ void PumpOneMessage() {}
 void SwapWindowBuffers() {
   if (emkWindow.hwnd) FlushWebBatch();
 }
+
+void PlacePicture() {}
