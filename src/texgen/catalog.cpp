@@ -1,6 +1,8 @@
 // catalog.cpp - see catalog.h.
 #include "catalog.h"
 
+#include <cstdio>
+
 #include "export.h"
 #include "texgen.h"
 
@@ -8,16 +10,24 @@ namespace {
 
 constexpr int32_t kMandelBrot = 7;
 
-std::string Quoted(const std::string& s) {
+}  // namespace
+
+std::string JsonQuoted(const std::string& s) {
   std::string out = "\"";
   for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += c;
+    }
   }
   return out + "\"";
 }
-
-}  // namespace
 
 std::vector<TexOpDoc> TexOpCatalog() {
   std::vector<TexOpDoc> ops;
@@ -72,11 +82,12 @@ std::string TexOpCatalogJson() {
   std::string json = "[";
   for (const TexOpDoc& op : TexOpCatalog()) {
     if (json.size() > 1) json += ",";
-    json += "{\"name\":" + Quoted(op.name) + ",\"about\":" + Quoted(op.about) + ",\"args\":[";
+    json +=
+        "{\"name\":" + JsonQuoted(op.name) + ",\"about\":" + JsonQuoted(op.about) + ",\"args\":[";
     for (size_t k = 0; k < op.args.size(); ++k) {
       const TexArgDoc& arg = op.args[k];
       if (k > 0) json += ",";
-      json += "{\"name\":" + Quoted(arg.name) + ",\"kind\":\"" +
+      json += "{\"name\":" + JsonQuoted(arg.name) + ",\"kind\":\"" +
               (arg.kind == 'i'   ? "int"
                : arg.kind == 'b' ? "bool"
                                  : "float") +
@@ -85,7 +96,7 @@ std::string TexOpCatalogJson() {
       if (arg.ranged && arg.min > INT32_MIN) json += ",\"min\":" + std::to_string(arg.min);
       if (arg.ranged && arg.max < INT32_MAX) json += ",\"max\":" + std::to_string(arg.max);
       if (arg.nonZero) json += ",\"nonZero\":true";
-      json += ",\"need\":" + Quoted(arg.need) + "}";
+      json += ",\"need\":" + JsonQuoted(arg.need) + "}";
     }
     json += "]}";
   }

@@ -28,3 +28,5 @@ std::vector<TexOpDoc> TexOpCatalog();
 // nonZero, need}]}, kind "int", "float" or "bool"; min and max only where
 // they limit (not at INT32_MIN or INT32_MAX).
 std::string TexOpCatalogJson();
+// `s` as a JSON string literal, quotes included.
+std::string JsonQuoted(const std::string& s);

@@ -24,15 +24,6 @@ struct Studio {
 };
 Studio* studio = new Studio();
 
-std::string Json(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
 }  // namespace
 
 extern "C" {
@@ -76,7 +67,7 @@ EMSCRIPTEN_KEEPALIVE int studio_render(int size) {
       const TexOpInfo* op = FindTexOp(stack.opcodes[k]);
       if (timings.size() > 1) timings += ",";
       timings += "{\"stack\":" + std::to_string(s) + ",\"index\":" + std::to_string(k) +
-                 ",\"name\":" + Json(op != nullptr ? op->name : "(skipped)") +
+                 ",\"name\":" + JsonQuoted(op != nullptr ? op->name : "(skipped)") +
                  ",\"ms\":" + std::to_string(ms) + "}";
     }
   }
