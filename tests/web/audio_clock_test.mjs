@@ -15,6 +15,7 @@ import assert from 'node:assert/strict';
 import {spawn, execFileSync} from 'node:child_process';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+import {Serve} from './serve.mjs';
 
 const buildDir = process.env.WEB_BUILD_DIR;
 const browserName = process.env.BROWSER;
@@ -28,17 +29,6 @@ let baseUrl;
 let browser;
 let reference;
 
-function Serve(dir) {
-  return new Promise((resolve, reject) => {
-    const child = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
-                                    '--directory', dir], {stdio: ['ignore', 'pipe', 'pipe']});
-    child.on('error', reject);
-    child.stdout.on('data', (chunk) => {
-      const match = /port (\d+)/.exec(String(chunk));
-      if (match) resolve({child, url: `http://127.0.0.1:${match[1]}/index.html`});
-    });
-  });
-}
 
 // Mono float samples at kRate from a file, as ffmpeg decodes it (gapless, as the desktop).
 function DecodeTrack(file) {
@@ -51,7 +41,7 @@ before(async () => {
   assert.ok(buildDir && browserName && process.env.BROWSER_PROGRAM && process.env.MONITOR,
             'WEB_BUILD_DIR, BROWSER, BROWSER_PROGRAM and MONITOR must be set');
   reference = DecodeTrack(path.join(buildDir, 'data/diravuder.mp3'));
-  const served = await Serve(buildDir);
+  const served = await Serve(buildDir, 'index.html');
   server = served.child;
   baseUrl = served.url;
   browser = browserName === 'firefox'

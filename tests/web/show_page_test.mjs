@@ -16,10 +16,10 @@
 // software rasteriser draws the first frames slowly.
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {spawn} from 'node:child_process';
 import {readFileSync} from 'node:fs';
 import path from 'node:path';
 import {chromium} from 'playwright-core';
+import {Serve} from './serve.mjs';
 
 const buildDir = process.env.WEB_BUILD_DIR;
 const shotDir = process.env.SHOT_DIR;
@@ -34,21 +34,10 @@ let server;
 let baseUrl;
 let browser;
 
-function Serve(dir) {
-  return new Promise((resolve, reject) => {
-    const child = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
-                                    '--directory', dir], {stdio: ['ignore', 'pipe', 'pipe']});
-    child.on('error', reject);
-    child.stdout.on('data', (chunk) => {
-      const match = /port (\d+)/.exec(String(chunk));
-      if (match) resolve({child, url: `http://127.0.0.1:${match[1]}/index.html`});
-    });
-  });
-}
 
 before(async () => {
   assert.ok(buildDir && process.env.CHROMIUM, 'WEB_BUILD_DIR and CHROMIUM must be set');
-  const served = await Serve(buildDir);
+  const served = await Serve(buildDir, 'index.html');
   server = served.child;
   baseUrl = served.url;
   // launch() gives the browser a fresh profile of its own and removes it after.

@@ -8,11 +8,12 @@
 //     KESTREL_DATA=data node --test studio_page_test.mjs   (SHOT_DIR=dir: a screenshot)
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {execFileSync, spawn} from 'node:child_process';
+import {execFileSync} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {chromium} from 'playwright-core';
+import {Serve} from './serve.mjs';
 
 const buildDir = process.env.WEB_BUILD_DIR;
 const texgen = process.env.TEXGEN;
@@ -21,23 +22,12 @@ const kTimeout = 60000;
 
 let server, baseUrl, browser, work;
 
-function Serve(dir) {
-  return new Promise((resolve, reject) => {
-    const child = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
-                                    '--directory', dir], {stdio: ['ignore', 'pipe', 'pipe']});
-    child.on('error', reject);
-    child.stdout.on('data', (chunk) => {
-      const match = /port (\d+)/.exec(String(chunk));
-      if (match) resolve({child, url: `http://127.0.0.1:${match[1]}/studio.html`});
-    });
-  });
-}
 
 before(async () => {
   assert.ok(buildDir && process.env.CHROMIUM && texgen && dataDir,
             'WEB_BUILD_DIR, CHROMIUM, TEXGEN and KESTREL_DATA must be set');
   work = mkdtempSync(path.join(tmpdir(), 'studio-test-'));
-  const served = await Serve(buildDir);
+  const served = await Serve(buildDir, 'studio.html');
   server = served.child;
   baseUrl = served.url;
   browser = await chromium.launch({

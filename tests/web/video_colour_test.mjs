@@ -6,26 +6,15 @@
 //   (dir holds v.mp4 and png/frame_00000N.png of the same frames)
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {spawn} from 'node:child_process';
 import {readdirSync} from 'node:fs';
 import {chromium} from 'playwright-core';
+import {Serve} from './serve.mjs';
 
 const dir = process.env.VIDEO_DIR;
 let server;
 let baseUrl;
 let browser;
 
-function Serve(folder) {
-  return new Promise((resolve, reject) => {
-    const child = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
-                                    '--directory', folder], {stdio: ['ignore', 'pipe', 'pipe']});
-    child.on('error', reject);
-    child.stdout.on('data', (chunk) => {
-      const match = /port (\d+)/.exec(String(chunk));
-      if (match) resolve({child, url: `http://127.0.0.1:${match[1]}/`});
-    });
-  });
-}
 
 before(async () => {
   assert.ok(dir && process.env.CHROMIUM, 'VIDEO_DIR and CHROMIUM must be set');
