@@ -37,9 +37,8 @@ struct Player {
   Transport transport;
   ShowClock clock;
   PassRate rate;
-  bool hiddenPause;        // paused because the page was hidden
-  uint32_t seed;           // the random numbers every show starts from, so Play again replays it
-  bool makingCheckpoints;  // a MakeCheckpoints task is queued
+  bool hiddenPause;  // paused because the page was hidden
+  uint32_t seed;     // the random numbers every show starts from, so Play again replays it
 };
 
 Player player;
@@ -78,8 +77,8 @@ bool Ready() { return player.dataIn && (!showSettings.musicOn || WebMusicSettled
 void StartPlayerShow() {
   SeedRandom(player.seed);
   StartTransport(&player.transport, player.start);
-  // The checkpoints come between frames as the show plays (MakeCheckpoints):
-  // made at Go!, they would hold its first frame back for a whole replay.
+  // The checkpoints come one per frame as the show plays: made at Go!, they
+  // would hold its first frame back for a whole replay of the show.
   player.clock = TransportClock(player.start, showSettings.musicOn, false);
   player.hiddenPause = false;
   StartShow(player.clock);
@@ -87,15 +86,6 @@ void StartPlayerShow() {
   player.stage = Stage::kShow;
   PageShowStarted(showSettings.musicOn, player.note.c_str());
   player.note.clear();
-}
-
-// The checkpoints the show still lacks, made between frames, one per task
-// so the page stays responsive and frames come as usual (one per frame would
-// take 146 frames, several seconds where frames are slow, and a jump before
-// then replays from the last one made).
-void MakeCheckpoints(void*) {
-  player.makingCheckpoints = player.stage == Stage::kShow && MakeNextShowCheckpoint();
-  if (player.makingCheckpoints) emscripten_async_call(MakeCheckpoints, nullptr, 0);
 }
 
 void EndPlayerShow() {
@@ -113,7 +103,7 @@ void PagePass() {
     DrawHud(HudLines(player.transport, frame.time, player.rate.frameMs), showSettings.width,
             showSettings.height);
   EndTransportPass(frame);
-  if (!player.makingCheckpoints) MakeCheckpoints(nullptr);
+  MakeNextShowCheckpoint();
   NotePass(&player.rate);
   const Transport& tr = player.transport;
   PageShowState(frame.time, tr.paused, tr.looping, tr.loopStart, tr.loopEnd, player.rate.frameMs,
