@@ -9,10 +9,11 @@
 // does on the CPU. The ten times are bench_dev's; each is jumped to from the
 // one before.
 //   jumps    the ten times, once the checkpoints are all made (medians of 3)
-//   cold     the first jump from a #t=1:10 link (S4, slow frames here) to
-//            the show's end, at once and 2 s after the first frame: the
-//            checkpoints past 1:10 are made as the show plays, and a jump
-//            before they are replays on from the last one made
+//   cold     the first jump after Go! at 0 and from a #t=1:10 link (S4,
+//            slow frames here) to the show's end, at once and 2 s after the
+//            first frame: the checkpoints past the start are made one per
+//            frame as the show plays, and a jump before they are replays on
+//            from the last one made
 //   1 s      steps forward by the Right key over the whole show
 //   node scripts/jump-bench.mjs BUILD_WEB_DIR [CHROMIUM]   (make bench-jumps)
 // playwright-core comes from tests/web (npm ci there).
@@ -98,11 +99,14 @@ const steps = [], stepFrames = [];
 const last = kTimes[kTimes.length - 1];
 const cold = [];
 try {
-  for (const wait of [0, 2000]) {
-    const page = await Open('#t=1:10');
-    await page.waitForTimeout(wait);
-    cold.push({wait, jump: await Timed(page, {seek: last}, last), frame: await Timed(page, {}, last)});
-    await page.context().close();
+  for (const hash of ['', '#t=1:10']) {
+    for (const wait of [0, 2000]) {
+      const page = await Open(hash);
+      await page.waitForTimeout(wait);
+      cold.push({hash, wait, jump: await Timed(page, {seek: last}, last),
+                 frame: await Timed(page, {}, last)});
+      await page.context().close();
+    }
   }
   const page = await Open('');
   // Long enough for every checkpoint, however they come.
@@ -132,8 +136,9 @@ kTimes.forEach((t, i) => {
   console.log(`  ${String(t).padStart(8)} ${Ms(Median(jumps[i], 'frame'))} ${Ms(Median(jumps[i], 'pass'))}` +
               ` ${''.padStart(12)} ${Ms(Median(frames[i], 'frame'))} ${Ms(Median(frames[i], 'pass'))}`);
 });
-for (const {wait, jump, frame} of cold) {
-  console.log(`  from a #t=1:10 link, ${wait / 1000} s after its first frame, to ${last}: ` +
+for (const {hash, wait, jump, frame} of cold) {
+  console.log(`  first jump ${hash ? 'from a ' + hash + ' link' : 'after Go! at 0'}, ` +
+              `${wait / 1000} s after the first frame, to ${last}: ` +
               `${Ms(jump.frame, 0)} to its frame, its pass ${Ms(jump.pass, 0)} ` +
               `(no jump: ${Ms(frame.frame, 0)}, its pass ${Ms(frame.pass, 0)})`);
 }
