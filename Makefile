@@ -11,7 +11,7 @@ JOBS  ?= $(shell nproc)
 WERROR ?= OFF
 
 .PHONY: run test test-web test-sanitize test-memory soak build deps run-deps test-deps bench fuzz assets clean web web-serve
-.PHONY: deb bench-farm bench-studio
+.PHONY: deb bench-farm bench-studio bench-jumps
 
 run: run-deps build
 	scripts/run.sh $(BUILD)
@@ -65,6 +65,11 @@ bench: test-deps build
 bench-studio: test-deps build web
 	cd tests/web && { [ -d node_modules/playwright-core ] || PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund; }
 	node scripts/studio-bench.mjs build-web $(BUILD)/texgen data
+
+# Jump latency on the desktop and on the page, side by side, with the load.
+bench-jumps: test-deps build web
+	cd tests/web && { [ -d node_modules/playwright-core ] || PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund; }
+	scripts/jump-bench.sh $(BUILD)
 
 # The capture farm's figures: replay time, one process against the farm, and
 # segment speeds at upload sizes (100 min on 2 cores with software GL).

@@ -168,10 +168,20 @@ Module.kestrelPlayer = (function() {
   });
 
   // --- The seek bar: a click or a drag jumps there (one jump per frame).
+  // Within 6 px of a scene's mark it is the mark's own time, the one the tip
+  // names: a pixel of the bar spans a tenth of a second or more, enough to
+  // land in the scene before.
+  function MarkNear(x, width) {
+    return Array.prototype.find.call(marks.children, function(mark) {
+      return Math.abs(mark.dataset.ms / player.showEnd * width - x) <= 6;
+    });
+  }
+
   function TimeAt(clientX) {
     var box = seek.getBoundingClientRect();
-    var at = Math.min(1, Math.max(0, (clientX - box.left) / box.width));
-    return Math.round(at * player.showEnd);
+    var x = Math.min(box.width, Math.max(0, clientX - box.left));
+    var mark = MarkNear(x, box.width);
+    return mark ? Number(mark.dataset.ms) : Math.round(x / box.width * player.showEnd);
   }
 
   function SeekTo(ms) {
@@ -187,14 +197,11 @@ Module.kestrelPlayer = (function() {
     var box = seek.getBoundingClientRect();
     var ms = TimeAt(clientX), x = clientX - box.left;
     var text = Minutes(ms) + ' · S' + BlockAt(ms).scene + ' ' + BlockAt(ms).name;
-    // Near a scene's first start, the tip names it.
-    Array.prototype.forEach.call(marks.children, function(mark) {
-      var markX = mark.dataset.ms / player.showEnd * box.width;
-      if (Math.abs(markX - x) <= 6) {
-        x = markX;
-        text = mark.dataset.name + ' · ' + ShowTimeText(Number(mark.dataset.ms));
-      }
-    });
+    var mark = MarkNear(x, box.width);
+    if (mark) {
+      x = mark.dataset.ms / player.showEnd * box.width;
+      text = mark.dataset.name + ' · ' + ShowTimeText(ms);
+    }
     tip.textContent = text;
     tip.style.left = Math.min(Math.max(x, 60), box.width - 60) + 'px';
     tip.hidden = false;
