@@ -11,7 +11,7 @@ JOBS  ?= $(shell nproc)
 WERROR ?= OFF
 
 .PHONY: run test test-web test-sanitize test-memory soak build deps run-deps test-deps bench fuzz assets clean web web-serve
-.PHONY: deb bench-farm bench-studio bench-jumps
+.PHONY: deb bench-farm test-av bench-studio bench-jumps
 
 run: run-deps build
 	scripts/run.sh $(BUILD)
@@ -39,6 +39,12 @@ test: test-deps build
 test-web: WERROR = ON
 test-web: test-deps build web
 	cd $(BUILD) && KESTREL_WEB_TESTS=required ctest --output-on-failure -L web
+
+# The page's clock against the sound heard on a PulseAudio null sink, in
+# Chromium and Firefox ESR (label av); outside CI until it passes every time.
+test-av: WERROR = ON
+test-av: test-deps build web
+	cd $(BUILD) && KESTREL_WEB_TESTS=required ctest --output-on-failure -L av
 
 # `apt install ./build/kestrel_*.deb` installs it (README, "Install").
 deb:
