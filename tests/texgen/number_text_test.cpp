@@ -29,8 +29,8 @@ std::vector<T> Spread(size_t count) {
                            std::numeric_limits<T>::denorm_min(),
                            std::numeric_limits<T>::infinity(),
                            -std::numeric_limits<T>::infinity(),
-                           std::nan(""),
-                           -std::nan("")};
+                           std::numeric_limits<T>::quiet_NaN(),
+                           -std::numeric_limits<T>::quiet_NaN()};
   std::mt19937_64 random(7);
   for (size_t i = 0; i < count; ++i) {
     const Bits bits = static_cast<Bits>(random());
