@@ -31,7 +31,7 @@ test-deps:
 
 test: WERROR = ON
 test: test-deps build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE web
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'web|av'
 	scripts/fuzz-smoke.sh 20
 
 # The page's tests (label web) in headless Chromium against a fresh build-web/;

@@ -10,5 +10,5 @@ cmake -S . -B build-asan -DKESTREL_SANITIZE=ON -DCMAKE_DISABLE_FIND_PACKAGE_benc
       -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-asan -j "$jobs"
 source scripts/sanitize-env.sh
-# The page's tests (label web) run once, in make test-web.
-cd build-asan && ctest --output-on-failure -j "$jobs" -LE web
+# The page's tests (label web) run once, in make test-web; label av only in make test-av.
+cd build-asan && ctest --output-on-failure -j "$jobs" -LE 'web|av'
