@@ -14,7 +14,7 @@ import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {promisify} from 'node:util';
 import {chromium} from 'playwright-core';
-import {Serve} from './serve.mjs';
+import {LaunchShowBrowser, Serve} from './serve.mjs';
 
 const buildDir = process.env.WEB_BUILD_DIR;
 const kTimeout = 240000;  // loading and replaying under SwiftShader
@@ -39,13 +39,7 @@ before(async () => {
   const served = await Serve(buildDir, 'index.html');
   server = served.child;
   baseUrl = served.url;
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM,
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync',
-           '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
-  });
+  browser = await LaunchShowBrowser(chromium);
 });
 
 after(async () => {

@@ -19,7 +19,7 @@ import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
 import path from 'node:path';
 import {chromium} from 'playwright-core';
-import {Serve} from './serve.mjs';
+import {LaunchShowBrowser, Serve} from './serve.mjs';
 
 const buildDir = process.env.WEB_BUILD_DIR;
 const shotDir = process.env.SHOT_DIR;
@@ -40,14 +40,7 @@ before(async () => {
   const served = await Serve(buildDir, 'index.html');
   server = served.child;
   baseUrl = served.url;
-  // launch() gives the browser a fresh profile of its own and removes it after.
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM,
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync',
-           '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
-  });
+  browser = await LaunchShowBrowser(chromium);
 });
 
 after(async () => {
